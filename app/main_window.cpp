@@ -1,0 +1,59 @@
+// The hidden main window: routes every message and frames the window's life
+// with the set-up on creation and the teardown on close.
+#include "vorlent.h"
+
+PAINTSTRUCT paint_info;
+
+int on_create(HWND window) {
+    if (set_tray_icon(window, icon_connected, 0) != 0)
+        return -1;
+    if (create_tray_menu() != 0)
+        return -1;
+    // Joined last: only a window with its icon and menu watches the clipboard.
+    join_viewer_chain(window);
+    return 0;
+}
+
+void on_teardown(HWND window) {
+    // Both steps are harmless when repeated, so close and destroy may both run it.
+    remove_tray_icon(window);
+    leave_viewer_chain(window);
+}
+
+LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        if (on_create(window) != 0)
+            PostQuitMessage(0);
+        return 0; // the window exists either way; the loop ends at the quit request
+    case WM_DESTROY:
+        on_teardown(window);
+        return 0;
+    case WM_PAINT:
+        BeginPaint(window, &paint_info);
+        EndPaint(window, &paint_info);
+        return 0;
+    case WM_CLOSE:
+        // Not passed on: the window is never destroyed, the loop just ends.
+        on_teardown(window);
+        PostQuitMessage(0);
+        return 0;
+    case WM_COMMAND:
+        // Compared whole: a nonzero notification code in the high half matches nothing.
+        if (wparam == IDM_QUIT)
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        else if (wparam == IDM_CONNECT)
+            toggle_connect(window);
+        return 0;
+    case WM_DRAWCLIPBOARD:
+        return on_draw_clipboard(window, wparam, lparam);
+    case WM_CHANGECBCHAIN:
+        return on_change_cb_chain(window, wparam, lparam);
+    case WM_TRAY_CALLBACK:
+        return on_tray_callback(window, wparam, lparam);
+    case WM_CLIPBOARD_CHECK:
+        return process_clipboard(window);
+    default:
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+}

@@ -1,0 +1,53 @@
+// What the parts of the program share: the process-wide state, the private
+// messages and ids, and the operations called from one file in another.
+#ifndef VORLENT_APP_H
+#define VORLENT_APP_H
+
+#include "platform.h"
+#include "resource.h"
+
+// Private messages of the main window.
+#define WM_TRAY_CALLBACK 0x1400   // mouse events on the tray icon
+#define WM_CLIPBOARD_CHECK 0x1401 // deferred look at the clipboard after a change
+
+// Commands of the tray menu.
+#define IDM_QUIT 0x100
+#define IDM_CONNECT 0x101
+
+// Process-wide state; each lives as long as the process.
+extern HINSTANCE main_instance;
+extern HICON icon_connected;
+extern HICON icon_disconnected;
+extern HMENU tray_menu;  // its "&Connect" check mark is the watching switch
+extern HWND next_viewer; // our successor in the clipboard viewer chain, or NULL
+extern PAINTSTRUCT paint_info;
+
+// Clipboard rewrite: examines the clipboard and replaces URL text that needs
+// repair. Always 0, the result of WM_CLIPBOARD_CHECK.
+LRESULT process_clipboard(HWND window);
+
+// Viewer chain membership and its two notifications; each case returns 0.
+void join_viewer_chain(HWND window);
+void leave_viewer_chain(HWND window);
+LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam);
+
+// Tray icon: 0 when the platform took it, 1 after telling the user it did not.
+int set_tray_icon(HWND window, HICON icon, int modify);
+void remove_tray_icon(HWND window);
+
+// Tray menu and the connect switch.
+int create_tray_menu(void);
+LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam);
+void toggle_connect(HWND window);
+
+// Start-up.
+int already_running(void);
+int register_main_class(void);
+
+// The main window.
+LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+int on_create(HWND window);
+void on_teardown(HWND window);
+
+#endif

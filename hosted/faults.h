@@ -1,0 +1,48 @@
+// Fault injection for the hosted platform: any call that can fail on Windows
+// can be made to fail here on demand, counted per call.
+#ifndef HOSTED_FAULTS_H
+#define HOSTED_FAULTS_H
+
+namespace hosted {
+
+enum class Call {
+    GlobalAlloc,
+    GlobalLock,
+    GetStringTypeW,
+    RegisterClassW,
+    CreateWindowExW,
+    NotifyIconAdd,    // Shell_NotifyIconW(NIM_ADD)
+    NotifyIconModify, // Shell_NotifyIconW(NIM_MODIFY)
+    CreatePopupMenu,
+    AppendMenuW,
+    CheckMenuItem,
+    OpenClipboard,
+    GetClipboardData,
+    SetClipboardData,
+    GetCursorPos,
+    GetMessageW, // fails with -1
+    Count
+};
+
+const char *call_name(Call call);
+
+// Makes the nth call of `call` from now on fail (1 = the next one); with
+// `and_after`, every later call fails too.
+void fail_call(Call call, int nth = 1, bool and_after = false);
+
+// Forgets every planned fault and resets the counters.
+void reset_faults();
+
+// How many times `call` was made since the last reset_faults().
+int calls_made(Call call);
+
+// How many planned faults have fired since the last reset_faults().
+int faults_fired();
+
+// For the platform's own implementation: counts the call and says whether
+// it is to fail.
+bool call_fails(Call call);
+
+} // namespace hosted
+
+#endif

@@ -1,0 +1,68 @@
+// Recognises a text that is an http(s) URL, perhaps broken over lines or
+// missing its first letter, and makes the repaired copy in a new text block.
+#include "url_text.h"
+
+#include <string.h>
+
+enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
+
+// 1 when text begins with prefix; a shorter text fails at its terminator.
+static int starts_with(const WCHAR *text, const WCHAR *prefix) {
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text != *prefix)
+            return 0;
+    }
+    return 1;
+}
+
+static SIZE_T text_length(const WCHAR *text) {
+    const WCHAR *end = text;
+    while (*end != 0)
+        ++end;
+    return (SIZE_T)(end - text);
+}
+
+HGLOBAL repair_url_text(const WCHAR *src) {
+    int skipped = skip_space(&src);
+
+    WCHAR lookahead[LOOKAHEAD_ROOM];
+    copy_joined(lookahead, LOOKAHEAD_ROOM, src);
+
+    int missing_letter = 0;
+    if (!starts_with(lookahead, TEXT("http://")) && !starts_with(lookahead, TEXT("https://"))) {
+        if (!starts_with(lookahead, TEXT("ttp://")) && !starts_with(lookahead, TEXT("ttps://")))
+            return NULL;
+        missing_letter = 1;
+    }
+
+    // Room for the whole rest, the restored letter and the terminator: the
+    // copy never runs out of room.
+    SIZE_T room = text_length(src) + 2;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, room * sizeof(WCHAR));
+    if (block == NULL)
+        return NULL;
+    WCHAR *start = (WCHAR *)GlobalLock(block);
+    if (start == NULL) {
+        GlobalFree(block);
+        return NULL;
+    }
+
+    WCHAR *cursor = start;
+    if (missing_letter) {
+        *cursor++ = 0x0068;
+        --room;
+    }
+    int changed = copy_joined(cursor, room, src);
+
+    // The clipboard hands the whole block to every reader: clear what lies
+    // behind the terminator so that no earlier memory leaves the process.
+    SIZE_T used = (SIZE_T)(cursor - start) + text_length(cursor);
+    SIZE_T total = (SIZE_T)(cursor - start) + room;
+    memset(start + used, 0, (total - used) * sizeof(WCHAR));
+    GlobalUnlock(block);
+
+    if (missing_letter || changed || skipped)
+        return block;
+    GlobalFree(block);
+    return NULL;
+}
