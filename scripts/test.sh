@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every test of vorlent: the hosted suites (plain and with sanitizers),
+# the Windows build checks and the end-to-end tests of vorlent.exe under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+jobs=$(nproc)
+
+for preset in host host-asan; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+echo "== mingw"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "$jobs"
+ctest --preset mingw
