@@ -1,0 +1,59 @@
+// How far the routines read: a text placed right before an unreadable page
+// shows any read beyond the units the routine is meant to examine.
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "hosted_fixture.h"
+#include "notation.h"
+#include "url_text.h"
+
+namespace {
+
+// Two pages, the second unreadable; units are placed to end at the boundary.
+class GuardedText : public HostedMemory {
+  protected:
+    void SetUp() override {
+        HostedMemory::SetUp();
+        page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *map =
+            mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(MAP_FAILED, map);
+        base = static_cast<char *>(map);
+        ASSERT_EQ(0, mprotect(base + page, page, PROT_NONE));
+    }
+    void TearDown() override {
+        munmap(base, 2 * page);
+        HostedMemory::TearDown();
+    }
+    // The units, without terminator, ending where the unreadable page begins.
+    const WCHAR *place(const std::u16string &text) {
+        WCHAR *start = reinterpret_cast<WCHAR *>(base + page) - text.size();
+        std::memcpy(start, text.data(), text.size() * sizeof(WCHAR));
+        return start;
+    }
+    size_t page = 0;
+    char *base = nullptr;
+};
+
+TEST_F(GuardedText, CopyWithRoomOneReadsNoSourceUnit) {
+    WCHAR out[1] = {u'q'};
+    EXPECT_EQ(0, copy_joined(out, 1, place(u"")));
+    EXPECT_EQ(0, out[0]);
+}
+
+// A text that is no URL is read only as far as the lookahead: 10 units and
+// the one found when the lookahead is full.
+TEST_F(GuardedText, UnrecognisedTextIsReadOnlyAsFarAsTheLookahead) {
+    const char *texts[] = {"abcdefghijk", "see SP", "ftp:/ CR LF /abcde", "http: SP"};
+    for (const char *notation : texts) {
+        EXPECT_EQ(nullptr, repair_url_text(place(units(notation)))) << notation;
+        EXPECT_EQ(0, hosted::calls_made(hosted::Call::GlobalAlloc)) << notation;
+    }
+}
+
+} // namespace
