@@ -1,0 +1,62 @@
+// Seeded random texts rich in the units that matter to the repair: line
+// breaks, backslashes, spaces of every kind, prefix letters, NUL, 0xFFFF and
+// lone surrogates; often built around a prefix split by line breaks.
+#ifndef VORLENT_TESTS_RANDOM_TEXTS_H
+#define VORLENT_TESTS_RANDOM_TEXTS_H
+
+#include <random>
+#include <string>
+
+inline std::u16string random_text(std::mt19937 &rng) {
+    static const char16_t alphabet[] = {
+        0x000D, 0x000A, u'\\',  u' ',   0x0009, 0x00A0, 0x0085, 0x3000, u'h',   u't',   u'p', u's',
+        u':',   u'/',   0x0000, 0xFFFF, 0xD800, 0xDC00, 0x000B, 0x2028, 0x180E, 0xFEFF, u'x', u'H'};
+    static const char16_t *const prefixes[] = {u"http://", u"https://", u"ttp://",
+                                               u"ttps://", u"htp://",   u"http:/"};
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    auto noise = [&](std::u16string &t) {
+        // Mostly what the joining drops; sometimes something that stops it.
+        switch (pick(8)) {
+        case 0:
+            t += u"\r\n";
+            break;
+        case 1:
+            t += u"\\\r\n";
+            break;
+        case 2:
+            t += u'\n';
+            break;
+        case 3:
+            t += u"\r\\\n";
+            break;
+        case 4:
+            t += alphabet[pick(sizeof alphabet / sizeof alphabet[0])];
+            break;
+        default:
+            break;
+        }
+    };
+    std::u16string text;
+    size_t lead = pick(4) == 0 ? pick(3) : 0;
+    for (size_t i = 0; i < lead; ++i)
+        text += alphabet[pick(6)]; // CR, LF, BSL, SP, TAB, NBSP
+    if (pick(4) != 0) {
+        for (const char16_t *p = prefixes[pick(6)]; *p; ++p) {
+            text += *p;
+            if (pick(3) == 0)
+                noise(text);
+        }
+    }
+    // Now and then a tail of units that are neither space nor line break, so
+    // that clean URLs come up too.
+    static const char16_t quiet[] = {u'\\',  0x0085, 0xFFFF, 0xD800, 0xDC00,
+                                     0x180E, 0xFEFF, u'x',   u'/'};
+    bool quiet_tail = pick(3) == 0;
+    size_t tail = pick(24);
+    for (size_t i = 0; i < tail; ++i)
+        text += quiet_tail ? quiet[pick(sizeof quiet / sizeof quiet[0])]
+                           : alphabet[pick(sizeof alphabet / sizeof alphabet[0])];
+    return text;
+}
+
+#endif
