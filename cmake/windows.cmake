@@ -1,10 +1,54 @@
-# The Windows product: a GUI-subsystem vorlent.exe with WinMain as its entry.
-add_executable(vorlent WIN32 ${VORLENT_TEXT_SOURCES} ${VORLENT_APP_SOURCES})
+# The Windows product: a GUI-subsystem vorlent.exe with WinMain as its entry,
+# its resources made from readable sources, the build checks and the package.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# Resources: the icons come from the pixel rows in res/icons.txt; the version
+# header and the manifest carry the project version.
+set(VORLENT_RES_DIR ${CMAKE_BINARY_DIR}/res)
+set(VORLENT_ICONS ${VORLENT_RES_DIR}/connected.ico ${VORLENT_RES_DIR}/disconnected.ico)
+add_custom_command(
+  OUTPUT ${VORLENT_ICONS}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_icons.py
+          ${CMAKE_SOURCE_DIR}/res/icons.txt ${VORLENT_RES_DIR}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_icons.py ${CMAKE_SOURCE_DIR}/res/icons.txt
+  COMMENT "Making the tray icons from res/icons.txt"
+  VERBATIM)
+configure_file(${CMAKE_SOURCE_DIR}/res/version.h.in ${VORLENT_RES_DIR}/vorlent_version.h @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/res/vorlent.manifest.in ${VORLENT_RES_DIR}/vorlent.manifest @ONLY)
+# The resource compiler's dependency scan sees only #include, not the files
+# that ICON and RT_MANIFEST name.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/res/vorlent.rc PROPERTIES
+  OBJECT_DEPENDS "${VORLENT_ICONS};${VORLENT_RES_DIR}/vorlent.manifest")
+
+add_executable(vorlent WIN32 ${VORLENT_TEXT_SOURCES} ${VORLENT_APP_SOURCES}
+  ${CMAKE_SOURCE_DIR}/res/vorlent.rc ${VORLENT_ICONS})
 target_include_directories(vorlent PRIVATE
-  ${CMAKE_SOURCE_DIR}/text ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/res ${VORLENT_PLATFORM_DIR})
+  ${CMAKE_SOURCE_DIR}/text ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/res ${VORLENT_RES_DIR}
+  ${VORLENT_PLATFORM_DIR})
 # The current NOTIFYICONDATAW layout needs Windows 7 and shell 6 headers.
 target_compile_definitions(vorlent PRIVATE _WIN32_WINNT=0x0601 _WIN32_IE=0x0800)
-if(NOT MSVC)
-  target_compile_options(vorlent PRIVATE -fno-exceptions -fno-rtti)
-  target_link_options(vorlent PRIVATE -static -s)
+if(MSVC)
+  # Static runtime so that only system DLLs are imported; no exceptions or
+  # RTTI; the manifest is the resource script's, not the linker's.
+  set_property(TARGET vorlent PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+  # (/EHsc comes with CMake's default flags for the whole directory.)
+  string(REPLACE "/EHsc" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
+  target_compile_options(vorlent PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:/GR-;/EHs-c-;/Gy;/Gw>")
+  target_compile_definitions(vorlent PRIVATE _HAS_EXCEPTIONS=0)
+  target_link_options(vorlent PRIVATE /MANIFEST:NO /OPT:REF /OPT:ICF)
+else()
+  # No exceptions or RTTI; the compiler's runtime linked in, so that only
+  # system DLLs are imported; unused code dropped; no symbols.
+  target_compile_options(vorlent PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>")
+  target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++ -s
+    -Wl,--gc-sections -Wl,--no-insert-timestamp)
+endif()
+
+include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
+
+enable_testing()
+add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
+if(EXISTS ${CMAKE_SOURCE_DIR}/e2e/CMakeLists.txt)
+  add_subdirectory(e2e)
 endif()
