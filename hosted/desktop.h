@@ -1,0 +1,352 @@
+// Test control of the hosted desktop: reset, scripted users and programs,
+// and records of what the program asked of the platform.
+#ifndef HOSTED_DESKTOP_H
+#define HOSTED_DESKTOP_H
+
+#include <stddef.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// Everything runs on the one test thread. Windows that stand for other
+// programs are ordinary windows created by tests with procedures of their
+// own; a message sent to one of them runs its procedure at once, as a send
+// between threads does once the other thread answers. The desktop never
+// synthesizes clipboard formats (Windows would offer CF_TEXT for
+// CF_UNICODETEXT and back): a format is offered only when someone set it.
+
+namespace hosted {
+
+// ---- The whole desktop -----------------------------------------------------
+
+// Forgets every window, class, queued message, quit request, clipboard
+// content and state, viewer, tray icon, menu, scripted step and answer,
+// record and log; restores the icon resources 256 and 257, the cursor at
+// (0, 0) and no foreground window; resets the faults and global memory.
+void reset_desktop();
+
+// The instance handle of the program's executable (the one with the icon
+// resources); pass it to WinMain. LoadIconW from any other instance finds
+// no resource.
+HINSTANCE program_instance();
+
+// ---- Scripted steps: the world and the user while the thread waits -------
+
+// A step is what other programs or the user do while the thread waits for
+// messages. GetMessageW with nothing to deliver, and a message box or menu
+// told to wait (see below), run the next step, then look again.
+using Step = std::function<void()>;
+
+// Appends a step; `what` names it in diagnostics.
+void add_step(const std::string &what, Step step);
+// Steps not yet run.
+size_t steps_left();
+// Names of the steps run since the reset, in order.
+const std::vector<std::string> &steps_run();
+
+// Thrown (after a line on stderr) when the thread would wait with nothing
+// left to happen: GetMessageW with an empty queue and no step left
+// ("hosted: GetMessageW would wait forever"), a box or menu told to wait
+// for more steps than there are, a loop taking GetMessageW's -1 over and over
+// (10,000 times in a row), or WM_PAINT that nobody validates (10,000 times).
+// It unwinds through the program, so GoogleTest reports the test as failed.
+struct WouldWaitForever : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ---- Windows, classes and the queue ---------------------------------------
+
+struct WindowInfo {
+    HWND handle;
+    std::u16string class_name;
+    std::u16string title;
+    WNDPROC proc;
+    DWORD style;
+    DWORD ex_style;
+    HINSTANCE instance;
+    RECT rect;        // screen coordinates
+    bool visible;     // WS_VISIBLE at creation, or set_window_visible()
+    bool needs_paint; // invalidated and not yet validated
+    bool destroyed;   // WM_DESTROY and WM_NCDESTROY have been sent
+};
+
+// A registered class, as RegisterClassW was given it.
+struct ClassInfo {
+    WNDCLASSW fields;          // lpszClassName and lpszMenuName as given
+    std::u16string name;       // lpszClassName copied
+    int registrations_refused; // later RegisterClassW of the same name
+};
+
+// Registers `class_name` if needed and creates a top-level window of it for
+// another program, with `proc` (NULL: a procedure that passes everything to
+// DefWindowProcW). Counts no fault. NULL when creation was refused by proc.
+HWND create_foreign_window(const std::u16string &class_name, const std::u16string &title,
+                           WNDPROC proc = NULL);
+// The taskbar: a foreign window of class "Shell_TrayWnd" with this rectangle.
+HWND create_taskbar(RECT rect);
+// Info on a window, destroyed ones included; nullopt for a handle never made.
+std::optional<WindowInfo> window_info(HWND window);
+// A window that exists and is not destroyed.
+bool is_window(HWND window);
+// Live top-level windows, oldest first.
+std::vector<HWND> windows();
+// The class registered under `name`, nullopt when there is none.
+std::optional<ClassInfo> class_info(const std::u16string &name);
+// Sets a window's rectangle (what GetWindowRect reports). False: no window.
+bool set_window_rect(HWND window, RECT rect);
+// Shows or hides a window (no messages are sent). False: no window.
+bool set_window_visible(HWND window, bool visible);
+// DestroyWindow as another program would call it for its own window:
+// WM_DESTROY, then WM_NCDESTROY; the window leaves the clipboard (opener,
+// owner, viewer head) as on Windows; its queued messages are dropped.
+bool destroy_window(HWND window);
+// Invalidates a window: WM_PAINT comes when the queue holds nothing else
+// (even for a hidden window, unlike Windows), until BeginPaint validates it.
+bool invalidate_window(HWND window);
+// The window SetForegroundWindow last made foreground, NULL for none.
+HWND foreground_window();
+
+// Messages waiting in the thread's queue, oldest first (WM_QUIT not among
+// them: it is made when the queue is empty, after every posted message).
+std::vector<MSG> queued_messages();
+// PostQuitMessage was called and GetMessageW has not yet produced WM_QUIT.
+bool quit_pending();
+// The exit code given to the last PostQuitMessage.
+int quit_code();
+
+// ---- Records of messages and of DefWindowProcW ------------------------------
+
+enum class Via {
+    Created,    // sent by CreateWindowExW during creation
+    Sent,       // SendMessageW, or the platform's own send (chain, tray, menu)
+    Posted,     // PostMessageW put it in the queue (not yet delivered)
+    Dispatched, // DispatchMessageW delivered a posted or generated message
+};
+
+struct MessageRecord {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    Via via;
+    int depth; // window procedures running when it happened (0: none)
+};
+
+// Every message posted to or delivered to a window procedure, in order.
+const std::vector<MessageRecord> &message_log();
+// The same, for one window only.
+std::vector<MessageRecord> messages_of(HWND window);
+// Forgets the message log.
+void clear_message_log();
+
+struct DefWindowProcCall {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    LRESULT result;
+};
+// Every call of DefWindowProcW, in order.
+const std::vector<DefWindowProcCall> &def_window_proc_calls();
+// Calls of DefWindowProcW for one window.
+std::vector<DefWindowProcCall> def_window_proc_calls_of(HWND window);
+
+// ---- Message boxes ---------------------------------------------------------
+
+struct BoxRecord {
+    HWND owner;
+    std::u16string text;
+    std::u16string caption;
+    UINT style;
+    int result;         // what MessageBoxW returned
+    bool ended_by_quit; // WM_QUIT ended it (re-posted, result 0)
+};
+
+// The answer to the next box not yet answered: its loop delivers posted
+// messages, runs `steps_before` steps, each once the queue is empty, then
+// the user presses `button`. With no answer scripted: IDOK once the posted
+// messages waiting are delivered, no step run.
+void answer_next_box(int button, int steps_before = 0);
+// Every box shown, in order (a box is recorded when it opens).
+const std::vector<BoxRecord> &message_boxes();
+
+// ---- Popup menus -----------------------------------------------------------
+
+struct MenuItem {
+    std::u16string text;
+    UINT_PTR id;
+    UINT flags; // as appended, with the check mark kept current
+};
+
+struct PopupRecord {
+    HMENU menu;
+    UINT flags;
+    int x;
+    int y;
+    HWND owner;
+    bool has_params;  // a TPMPARAMS was given
+    UINT params_size; // its cbSize
+    RECT exclude;     // its rcExclude (all zero without params)
+    HWND foreground;  // the foreground window when the call was made
+    UINT picked;      // the command chosen, 0 when dismissed or refused
+    bool ended_by_quit;
+    BOOL result;
+};
+
+// The answer to the next popup menu: its loop delivers posted messages,
+// runs `steps_before` steps, then the user picks the item with command
+// `command` (0 dismisses; an id the menu lacks throws std::logic_error).
+// The pick arrives as WM_COMMAND(command, 0) posted to the owner after the
+// menu closed. With no answer scripted the menu is dismissed.
+void answer_next_popup(UINT command, int steps_before = 0);
+// Every TrackPopupMenuEx call, in order. While the menu is open the owner
+// is sent WM_ENTERMENULOOP, WM_INITMENUPOPUP and, on closing,
+// WM_EXITMENULOOP, as Windows does.
+const std::vector<PopupRecord> &popup_calls();
+// The items of a menu, top to bottom; empty for a handle that is no menu.
+std::vector<MenuItem> menu_items(HMENU menu);
+// A menu made by CreatePopupMenu since the reset.
+bool is_menu(HMENU menu);
+// How many menus CreatePopupMenu has made since the reset.
+size_t menus_created();
+
+// ---- Notification area -------------------------------------------------------
+
+struct TrayIcon {
+    HWND window;
+    UINT id;
+    UINT flags; // every NIF_ flag given so far
+    UINT callback_message;
+    HICON icon;
+    std::u16string tip;
+};
+
+struct NotifyCall {
+    DWORD message; // NIM_ADD, NIM_MODIFY, NIM_DELETE
+    DWORD cb_size;
+    bool cb_size_known; // one of the record's published sizes (V1 to current)
+    HWND window;
+    UINT id;
+    UINT flags;
+    UINT callback_message;
+    HICON icon;
+    std::u16string tip;
+    BOOL result;
+};
+
+// The icons in the notification area, in the order they were added.
+std::vector<TrayIcon> tray_icons();
+// The icon of (window, id), nullopt when there is none.
+std::optional<TrayIcon> tray_icon(HWND window, UINT id);
+// Every Shell_NotifyIconW call, in order.
+const std::vector<NotifyCall> &notify_calls();
+// The shell reports one mouse message on the icon: sends its callback
+// message with wParam = id and lParam = `mouse_message`. False when there
+// is no such icon or it has no callback message.
+bool mouse_on_icon(HWND window, UINT id, UINT mouse_message);
+// The user clicks the icon: WM_LBUTTONDOWN, WM_LBUTTONUP.
+bool user_clicks_icon(HWND window, UINT id);
+// The user double-clicks it: WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+// WM_LBUTTONUP.
+bool user_double_clicks_icon(HWND window, UINT id);
+// The user clicks it with the right button: WM_RBUTTONDOWN, WM_RBUTTONUP.
+bool user_right_clicks_icon(HWND window, UINT id);
+
+// ---- Clipboard ---------------------------------------------------------------
+
+// One format of a copy: its number and the bytes of its block. `unrendered`
+// offers the format with no block (delayed rendering): GetClipboardData then
+// sends WM_RENDERFORMAT to the owner and gives NULL unless the owner sets it.
+struct ClipFormat {
+    UINT format;
+    std::vector<unsigned char> bytes;
+    bool unrendered = false;
+};
+// CF_UNICODETEXT holding `text` and its terminator.
+ClipFormat unicode_text(const std::u16string &text);
+// CF_UNICODETEXT holding exactly these units, with no terminator added.
+ClipFormat unicode_units(const std::u16string &units);
+// Any format (a private one, say) holding these bytes.
+ClipFormat raw_format(UINT format, const std::string &bytes);
+
+// Another program copies: OpenClipboard(opener) (NULL: no window),
+// EmptyClipboard, SetClipboardData for each format, CloseClipboard, which
+// announces the change to the chain. Counts no fault. False when the
+// clipboard is held open by another window (nothing changes then).
+bool foreign_copy(HWND opener, const std::vector<ClipFormat> &formats);
+// The same with CF_UNICODETEXT `text` as the only format.
+bool foreign_copy_text(HWND opener, const std::u16string &text);
+// Another program opens the clipboard as `window` and holds it open.
+bool foreign_open_clipboard(HWND window);
+// It closes it again (CloseClipboard, announcing any change).
+bool foreign_close_clipboard();
+
+// The formats offered, in the order they were set.
+std::vector<UINT> clipboard_formats();
+// The block of a format (NULL for none or unrendered); the clipboard's own.
+HGLOBAL clipboard_block(UINT format);
+// The bytes of a format's block, nullopt when not offered or unrendered.
+std::optional<std::vector<unsigned char>> clipboard_bytes(UINT format);
+// CF_UNICODETEXT up to its first NUL (or the end of the block).
+std::optional<std::u16string> clipboard_text();
+// The owner: the window that last emptied the clipboard, NULL for none.
+HWND clipboard_owner();
+// Whether the clipboard is open, and the window that opened it (may be NULL).
+bool clipboard_is_open();
+HWND clipboard_opener();
+// GetClipboardSequenceNumber: one more for every EmptyClipboard and every
+// SetClipboardData that took a block.
+DWORD clipboard_sequence();
+// How many changes CloseClipboard has announced to the chain.
+size_t clipboard_changes_announced();
+// How many times OpenClipboard succeeded, and for one window.
+size_t clipboard_opens();
+size_t clipboard_opens_by(HWND window);
+
+// ---- Clipboard viewer chain --------------------------------------------------
+
+// The first member of the chain, the only one the platform knows; NULL when
+// the chain is empty.
+HWND clipboard_viewer();
+
+// Ready-made foreign chain members. Each keeps its own successor, like a
+// well-behaved viewer, except as its behaviour says.
+enum class ViewerBehaviour {
+    Forwards,        // passes both notifications on
+    Forgets,         // swallows WM_DRAWCLIPBOARD (passes WM_CHANGECBCHAIN on)
+    LeavesInForward, // on its first WM_DRAWCLIPBOARD, leaves the chain before passing it on
+};
+// Creates a member window (not yet in the chain).
+HWND create_foreign_viewer(ViewerBehaviour behaviour);
+// It joins: SetClipboardViewer, keeping the result as its successor.
+void foreign_viewer_join(HWND viewer);
+// It leaves: ChangeClipboardChain(itself, its successor).
+void foreign_viewer_leave(HWND viewer);
+// Its successor as it knows it.
+HWND foreign_viewer_next(HWND viewer);
+// WM_DRAWCLIPBOARD and WM_CHANGECBCHAIN it has received.
+int foreign_viewer_draws(HWND viewer);
+int foreign_viewer_chain_notices(HWND viewer);
+
+// ---- Resources, cursor, stock objects ----------------------------------------
+
+// Removes or restores an icon resource of the program's executable.
+void remove_icon_resource(WORD id);
+void add_icon_resource(WORD id);
+// The shared icon LoadIconW gives for a resource id (NULL when missing).
+HICON icon_of_resource(WORD id);
+// The cursor LoadCursorW(NULL, IDC_ARROW) gives.
+HCURSOR arrow_cursor();
+// The object GetStockObject(i) gives; NULL for an unknown index.
+HGDIOBJ stock_object(int i);
+// Moves the mouse pointer (screen coordinates).
+void set_cursor_pos(POINT point);
+
+} // namespace hosted
+
+#endif
