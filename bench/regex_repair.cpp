@@ -1,0 +1,66 @@
+// The repair written with std::regex. The standard library has no
+// regex_traits<char16_t>, so the text is converted to std::wstring and the
+// expressions are std::wregex, as a user's script would have to do.
+#include "regex_repair.h"
+
+#include <regex>
+
+namespace {
+
+// The engine's whitespace: the fixed set below 0x0100 and the platform's
+// space class above it.
+#define WS L"\\t\\n\\v\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000"
+
+const std::wregex &leading_space() {
+    static const std::wregex re(L"[" WS L"]+");
+    return re;
+}
+const std::wregex &line_break() {
+    static const std::wregex re(L"\\\\*[\\r\\n]");
+    return re;
+}
+const std::wregex &any_space() {
+    static const std::wregex re(L"[" WS L"]");
+    return re;
+}
+const std::wregex &trailing_backslashes() {
+    static const std::wregex re(L"\\\\+$");
+    return re;
+}
+const std::wregex &url_prefix() {
+    static const std::wregex re(L"(h?)ttps?://");
+    return re;
+}
+
+} // namespace
+
+bool regex_repair(const std::u16string &given, std::u16string *repaired) {
+    std::u16string::size_type end = given.find(u'\0');
+    if (end == std::u16string::npos)
+        end = given.size();
+    std::wstring text(given.begin(), given.begin() + end);
+
+    std::wsmatch m;
+    bool skipped = false;
+    if (std::regex_search(text, m, leading_space(), std::regex_constants::match_continuous)) {
+        text.erase(0, m.length());
+        skipped = true;
+    }
+    bool had_space = std::regex_search(text, any_space());
+    std::wstring joined = std::regex_replace(text, line_break(), L"");
+    if (std::regex_search(joined, m, any_space()))
+        joined.resize(m.position());
+    joined = std::regex_replace(joined, trailing_backslashes(), L"");
+
+    if (!std::regex_search(joined, m, url_prefix(), std::regex_constants::match_continuous))
+        return false;
+    bool missing_letter = m.length(1) == 0;
+    if (!missing_letter && !skipped && !had_space)
+        return false;
+    repaired->clear();
+    if (missing_letter)
+        repaired->push_back(u'h');
+    for (wchar_t unit : joined)
+        repaired->push_back(static_cast<char16_t>(unit));
+    return true;
+}

@@ -1,0 +1,188 @@
+// Speed of the URL repair beside references measured in the same run: memcpy
+// of the same bytes, and the same repair written with std::regex. At the end
+// the ratios are printed; with --goals the program fails when one is missed.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_texts.h"
+#include "regex_repair.h"
+#include "url_text.h"
+
+namespace {
+
+const size_t MIB = size_t(1) << 20;
+
+void repair_and_free(const std::u16string &text) {
+    HGLOBAL block = repair_url_text(text.c_str());
+    benchmark::DoNotOptimize(block);
+    if (block != NULL)
+        GlobalFree(block);
+}
+
+void BM_Memcpy(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, ascii_path());
+    std::vector<char16_t> copy(text.size() + 1);
+    for (auto _ : state) {
+        memcpy(copy.data(), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_Memcpy);
+
+// The platform's share of a repair: one block of the repair's size, made and
+// freed (the hosted allocator also fills it with stale bytes).
+void BM_BlockAllocFree(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, ascii_path());
+    for (auto _ : state) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 2) * sizeof(WCHAR));
+        benchmark::DoNotOptimize(GlobalLock(block));
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_BlockAllocFree);
+
+void BM_RepairWrappedUrl(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, ascii_path());
+    for (auto _ : state)
+        repair_and_free(text);
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_RepairWrappedUrl);
+
+void BM_RepairCjkUrl(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, cjk_path());
+    for (auto _ : state)
+        repair_and_free(text);
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_RepairCjkUrl);
+
+// Text that is no URL, by its length in units: only the lookahead is read.
+void BM_RepairNonUrl(benchmark::State &state) {
+    std::u16string text = plain_text(size_t(state.range(0)));
+    for (auto _ : state)
+        repair_and_free(text);
+}
+BENCHMARK(BM_RepairNonUrl)->Arg(10)->Arg(10 * MIB / 2)->Arg(100 * MIB / 2);
+
+void BM_RepairTypicalUrl(benchmark::State &state) {
+    std::u16string text = typical_url();
+    for (auto _ : state)
+        repair_and_free(text);
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_RepairTypicalUrl);
+
+void BM_RegexWrappedUrl(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, ascii_path());
+    std::u16string repaired;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(regex_repair(text, &repaired));
+        benchmark::DoNotOptimize(repaired.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_RegexWrappedUrl)->Unit(benchmark::kMillisecond);
+
+void BM_RegexTypicalUrl(benchmark::State &state) {
+    std::u16string text = typical_url();
+    std::u16string repaired;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(regex_repair(text, &repaired));
+        benchmark::DoNotOptimize(repaired.data());
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_RegexTypicalUrl);
+
+// Collects the time per iteration of every run for the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // time(slow) / time(fast); 0 when either was not run.
+    double ratio(const char *slow, const char *fast) const {
+        auto s = seconds.find(slow), f = seconds.find(fast);
+        if (s == seconds.end() || f == seconds.end() || f->second <= 0)
+            return 0;
+        return s->second / f->second;
+    }
+    std::map<std::string, double> seconds;
+};
+
+// The engine and the regex script agree on every benchmark text, so the
+// comparison is between two programs doing the same work.
+bool same_results() {
+    const std::u16string texts[] = {wrapped_url(MIB, ascii_path()), wrapped_url(MIB, cjk_path()),
+                                    typical_url(), plain_text(10)};
+    for (const std::u16string &text : texts) {
+        std::u16string by_regex;
+        bool returned = regex_repair(text, &by_regex);
+        HGLOBAL block = repair_url_text(text.c_str());
+        bool same = returned == (block != NULL);
+        if (block != NULL) {
+            const WCHAR *repaired = static_cast<const WCHAR *>(GlobalLock(block));
+            same = same && by_regex == repaired;
+            GlobalUnlock(block);
+            GlobalFree(block);
+        }
+        if (!same) {
+            fprintf(stderr, "text_bench: the regex repair and the engine disagree\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    bool goals = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (strcmp(argv[i], "--goals") == 0)
+            goals = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (!same_results())
+        return 2;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    double to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairWrappedUrl");
+    double cjk_to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairCjkUrl");
+    double regex_1mib = reporter.ratio("BM_RegexWrappedUrl", "BM_RepairWrappedUrl");
+    double regex_typical = reporter.ratio("BM_RegexTypicalUrl", "BM_RepairTypicalUrl");
+    double non_url = reporter.ratio("BM_RepairNonUrl/52428800", "BM_RepairNonUrl/10");
+    printf("\nratios measured in this run\n");
+    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f (goal >= 0.25)\n", to_memcpy);
+    printf("  repair speed / memcpy speed, 1 MiB CJK URL:     %.3f\n", cjk_to_memcpy);
+    printf("  regex time / repair time, 1 MiB wrapped URL:    %.1f\n", regex_1mib);
+    printf("  regex time / repair time, 120-unit URL:         %.1f\n", regex_typical);
+    printf("  no URL, time at 100 MiB / time at 10 units:     %.3f (goal within 0.90..1.10)\n",
+           non_url);
+    if (!goals)
+        return 0;
+    bool met = to_memcpy >= 0.25 && non_url >= 0.90 && non_url <= 1.10;
+    printf("goals %s\n", met ? "met" : "MISSED");
+    return met ? 0 : 1;
+}
