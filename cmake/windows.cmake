@@ -41,6 +41,9 @@ else()
   # system DLLs are imported; unused code dropped; no symbols.
   target_compile_options(vorlent PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>")
+  # The C runtime's own printf family instead of MinGW's C99 one, which would
+  # more than double the size for one assertion report.
+  target_compile_definitions(vorlent PRIVATE __USE_MINGW_ANSI_STDIO=0)
   target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++ -s
     -Wl,--gc-sections -Wl,--no-insert-timestamp)
 endif()
