@@ -15,6 +15,7 @@ struct Plan {
 
 std::array<Plan, static_cast<std::size_t>(Call::Count)> plans;
 int fired = 0;
+int uncounted = 0; // live UncountedCalls scopes
 
 Plan &plan_of(Call call) {
     return plans[static_cast<std::size_t>(call)];
@@ -53,7 +54,25 @@ int faults_fired() {
     return fired;
 }
 
+UncountedCalls::UncountedCalls() {
+    ++uncounted;
+}
+
+UncountedCalls::~UncountedCalls() {
+    --uncounted;
+}
+
+CountedCalls::CountedCalls() : saved(uncounted) {
+    uncounted = 0;
+}
+
+CountedCalls::~CountedCalls() {
+    uncounted = saved;
+}
+
 bool call_fails(Call call) {
+    if (uncounted > 0)
+        return false;
     Plan &plan = plan_of(call);
     ++plan.made;
     bool fails = plan.fail_at != 0 &&

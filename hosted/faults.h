@@ -43,6 +43,29 @@ int faults_fired();
 // it is to fail.
 bool call_fails(Call call);
 
+// While one of these lives, call_fails() neither counts nor fails: what the
+// desktop does for other programs and for tests leaves the program's planned
+// faults untouched.
+struct UncountedCalls {
+    UncountedCalls();
+    ~UncountedCalls();
+    UncountedCalls(const UncountedCalls &) = delete;
+    UncountedCalls &operator=(const UncountedCalls &) = delete;
+};
+
+// Counts again inside an UncountedCalls scope, while one of these lives: the
+// desktop wraps every call of a window procedure in one, so the program's
+// own calls count even when the desktop's work leads into them.
+struct CountedCalls {
+    CountedCalls();
+    ~CountedCalls();
+    CountedCalls(const CountedCalls &) = delete;
+    CountedCalls &operator=(const CountedCalls &) = delete;
+
+  private:
+    int saved;
+};
+
 } // namespace hosted
 
 #endif

@@ -1,0 +1,345 @@
+// The clipboard by the platform's rules: one opener at a time, the emptier
+// becomes the owner, the clipboard owns and frees its blocks, and a change
+// made while open is announced to the viewer chain when it is closed.
+#include <string.h>
+
+#include <map>
+
+#include "desktop_internal.h"
+#include "faults.h"
+#include "global_memory.h"
+
+namespace hosted {
+namespace {
+
+struct Entry {
+    UINT format;
+    HGLOBAL block; // NULL: offered, not yet rendered
+};
+
+bool open = false;
+HWND opener = NULL;
+HWND owner = NULL;
+std::vector<Entry> entries;
+DWORD sequence = 0;
+DWORD sequence_at_open = 0;
+bool rendering = false; // inside WM_RENDERFORMAT: setting data changes nothing
+size_t announced = 0;
+size_t opens = 0;
+std::map<HWND, size_t> opens_by;
+
+Entry *find_entry(UINT format) {
+    for (Entry &entry : entries) {
+        if (entry.format == format)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void announce_change() {
+    ++announced;
+    HWND head = internal::viewer_head();
+    if (head != NULL)
+        internal::platform_send(head, WM_DRAWCLIPBOARD, reinterpret_cast<WPARAM>(owner), 0);
+}
+
+// A memory block the clipboard can take: a live block that is not a
+// discarded (empty movable) one.
+bool acceptable_block(HGLOBAL block) {
+    if (lock_count(block) < 0)
+        return false;
+    UncountedCalls uncounted;
+    void *memory = GlobalLock(block);
+    if (memory == NULL)
+        return false;
+    GlobalUnlock(block);
+    return true;
+}
+
+std::vector<unsigned char> read_block(HGLOBAL block) {
+    UncountedCalls uncounted;
+    std::vector<unsigned char> bytes;
+    const unsigned char *memory = static_cast<const unsigned char *>(GlobalLock(block));
+    if (memory == NULL)
+        return bytes;
+    bytes.assign(memory, memory + GlobalSize(block));
+    GlobalUnlock(block);
+    return bytes;
+}
+
+HGLOBAL make_block(const std::vector<unsigned char> &bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (block == NULL)
+        return NULL;
+    if (!bytes.empty()) {
+        void *memory = GlobalLock(block);
+        memcpy(memory, bytes.data(), bytes.size());
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+} // namespace
+
+namespace internal {
+
+void clipboard_window_destroyed(HWND window) {
+    if (viewer_head() == window)
+        viewer_head() = NULL; // the chain behind it is lost, as on Windows
+    if (owner == window) {
+        owner = NULL;
+        // Formats it promised to render can no longer be had.
+        bool dropped = false;
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->block == NULL) {
+                it = entries.erase(it);
+                dropped = true;
+            } else {
+                ++it;
+            }
+        }
+        if (dropped) {
+            ++sequence;
+            announce_change();
+        }
+    }
+    if (open && opener == window) {
+        open = false;
+        opener = NULL;
+        if (sequence != sequence_at_open)
+            announce_change();
+    }
+}
+
+void reset_clipboard() {
+    // The blocks go with the global memory reset that follows.
+    open = false;
+    opener = NULL;
+    owner = NULL;
+    entries.clear();
+    sequence = 0;
+    sequence_at_open = 0;
+    rendering = false;
+    announced = 0;
+    opens = 0;
+    opens_by.clear();
+}
+
+} // namespace internal
+
+ClipFormat unicode_text(const std::u16string &text) {
+    std::u16string units = text;
+    units.push_back(u'\0');
+    return unicode_units(units);
+}
+
+ClipFormat unicode_units(const std::u16string &units) {
+    ClipFormat format;
+    format.format = CF_UNICODETEXT;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(units.data());
+    format.bytes.assign(bytes, bytes + units.size() * sizeof(char16_t));
+    return format;
+}
+
+ClipFormat raw_format(UINT number, const std::string &bytes) {
+    ClipFormat format;
+    format.format = number;
+    format.bytes.assign(bytes.begin(), bytes.end());
+    return format;
+}
+
+bool foreign_copy(HWND copier, const std::vector<ClipFormat> &formats) {
+    UncountedCalls uncounted;
+    if (!OpenClipboard(copier))
+        return false;
+    EmptyClipboard();
+    for (const ClipFormat &format : formats) {
+        if (format.unrendered) {
+            SetClipboardData(format.format, NULL);
+            continue;
+        }
+        HGLOBAL block = make_block(format.bytes);
+        if (block != NULL && SetClipboardData(format.format, block) == NULL)
+            GlobalFree(block);
+    }
+    CloseClipboard();
+    return true;
+}
+
+bool foreign_copy_text(HWND copier, const std::u16string &text) {
+    return foreign_copy(copier, {unicode_text(text)});
+}
+
+bool foreign_open_clipboard(HWND window) {
+    UncountedCalls uncounted;
+    return OpenClipboard(window) != FALSE;
+}
+
+bool foreign_close_clipboard() {
+    return CloseClipboard() != FALSE;
+}
+
+std::vector<UINT> clipboard_formats() {
+    std::vector<UINT> formats;
+    for (const Entry &entry : entries)
+        formats.push_back(entry.format);
+    return formats;
+}
+
+HGLOBAL clipboard_block(UINT format) {
+    Entry *entry = find_entry(format);
+    return entry == nullptr ? NULL : entry->block;
+}
+
+std::optional<std::vector<unsigned char>> clipboard_bytes(UINT format) {
+    Entry *entry = find_entry(format);
+    if (entry == nullptr || entry->block == NULL)
+        return std::nullopt;
+    return read_block(entry->block);
+}
+
+std::optional<std::u16string> clipboard_text() {
+    std::optional<std::vector<unsigned char>> bytes = clipboard_bytes(CF_UNICODETEXT);
+    if (!bytes)
+        return std::nullopt;
+    std::u16string text;
+    for (size_t i = 0; i + 1 < bytes->size(); i += 2) {
+        char16_t unit = static_cast<char16_t>((*bytes)[i] | ((*bytes)[i + 1] << 8));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
+    return text;
+}
+
+HWND clipboard_owner() {
+    return owner;
+}
+
+bool clipboard_is_open() {
+    return open;
+}
+
+HWND clipboard_opener() {
+    return opener;
+}
+
+DWORD clipboard_sequence() {
+    return sequence;
+}
+
+size_t clipboard_changes_announced() {
+    return announced;
+}
+
+size_t clipboard_opens() {
+    return opens;
+}
+
+size_t clipboard_opens_by(HWND window) {
+    auto it = opens_by.find(window);
+    return it == opens_by.end() ? 0 : it->second;
+}
+
+} // namespace hosted
+
+using namespace hosted;
+using namespace hosted::internal;
+
+BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
+    if (call_fails(Call::OpenClipboard))
+        return FALSE;
+    if (hWndNewOwner != NULL && !is_window(hWndNewOwner))
+        return FALSE; // ERROR_INVALID_WINDOW_HANDLE
+    if (open && opener != hWndNewOwner)
+        return FALSE; // ERROR_ACCESS_DENIED: another window holds it open
+    if (!open)
+        sequence_at_open = sequence;
+    open = true;
+    opener = hWndNewOwner;
+    ++opens;
+    ++opens_by[hWndNewOwner];
+    return TRUE;
+}
+
+BOOL WINAPI CloseClipboard(void) {
+    if (!open)
+        return FALSE; // ERROR_CLIPBOARD_NOT_OPEN
+    open = false;
+    opener = NULL;
+    // Closed first, so the chain finds the clipboard free.
+    if (sequence != sequence_at_open)
+        announce_change();
+    return TRUE;
+}
+
+BOOL WINAPI EmptyClipboard(void) {
+    if (!open)
+        return FALSE; // ERROR_CLIPBOARD_NOT_OPEN
+    HWND previous = owner;
+    if (previous != NULL && is_window(previous))
+        platform_send(previous, HOSTED_WM_DESTROYCLIPBOARD, 0, 0);
+    std::vector<Entry> freed;
+    freed.swap(entries);
+    for (const Entry &entry : freed) {
+        if (entry.block != NULL)
+            GlobalFree(entry.block);
+    }
+    owner = opener;
+    ++sequence; // even when it was empty already
+    return TRUE;
+}
+
+HGLOBAL WINAPI SetClipboardData(UINT uFormat, HGLOBAL hMem) {
+    if (call_fails(Call::SetClipboardData))
+        return NULL; // refused: the block stays the caller's
+    if (uFormat == 0 || !open)
+        return NULL; // ERROR_CLIPBOARD_NOT_OPEN
+    if (hMem != NULL && !acceptable_block(hMem))
+        return NULL;
+    Entry *entry = find_entry(uFormat);
+    if (entry == nullptr) {
+        entries.push_back(Entry{uFormat, hMem});
+    } else {
+        if (entry->block != NULL && entry->block != hMem)
+            GlobalFree(entry->block); // the replaced block was the clipboard's
+        entry->block = hMem;
+    }
+    if (!rendering)
+        ++sequence;
+    return hMem;
+}
+
+HGLOBAL WINAPI GetClipboardData(UINT uFormat) {
+    if (call_fails(Call::GetClipboardData))
+        return NULL;
+    if (!open)
+        return NULL; // ERROR_CLIPBOARD_NOT_OPEN
+    Entry *entry = find_entry(uFormat);
+    if (entry == nullptr)
+        return NULL;
+    if (entry->block == NULL && owner != NULL && is_window(owner)) {
+        // Delayed rendering: the owner is asked to set the data now.
+        rendering = true;
+        platform_send(owner, HOSTED_WM_RENDERFORMAT, uFormat, 0);
+        rendering = false;
+        entry = find_entry(uFormat);
+        if (entry == nullptr)
+            return NULL;
+    }
+    return entry->block;
+}
+
+int WINAPI GetPriorityClipboardFormat(UINT *paFormatPriorityList, int cFormats) {
+    if (entries.empty())
+        return 0;
+    for (int i = 0; paFormatPriorityList != NULL && i < cFormats; ++i) {
+        if (find_entry(paFormatPriorityList[i]) != nullptr)
+            return static_cast<int>(paFormatPriorityList[i]);
+    }
+    return -1;
+}
+
+HWND WINAPI GetClipboardOwner(void) {
+    return owner;
+}

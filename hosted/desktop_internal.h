@@ -1,0 +1,70 @@
+// What the parts of the hosted desktop share among themselves: the window
+// table, message delivery, the waiting rule and each part's reset.
+#ifndef HOSTED_DESKTOP_INTERNAL_H
+#define HOSTED_DESKTOP_INTERNAL_H
+
+#include <string>
+
+#include "desktop.h"
+
+// Platform values the program never names, used by the desktop itself.
+#define HOSTED_WM_GETMINMAXINFO 0x0024
+#define HOSTED_WM_RENDERFORMAT 0x0305
+#define HOSTED_WM_DESTROYCLIPBOARD 0x0307
+#define HOSTED_WM_INITMENUPOPUP 0x0117
+#define HOSTED_WM_ENTERMENULOOP 0x0211
+#define HOSTED_WM_EXITMENULOOP 0x0212
+#define HOSTED_WS_POPUP 0x80000000UL
+#define HOSTED_WS_CHILD 0x40000000UL
+#define HOSTED_WS_THICKFRAME 0x00040000UL
+
+namespace hosted {
+namespace internal {
+
+// The live or destroyed window of a handle, nullptr for one never made.
+WindowInfo *window_record(HWND window);
+// The window if it exists and is not destroyed.
+WindowInfo *live_window(HWND window);
+
+// Runs a window's procedure for a message and logs it; 0 for no live window.
+LRESULT deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Via via);
+// The platform's own send (chain notices, tray callbacks, menu notices).
+LRESULT platform_send(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The next message without waiting: posted ones first, then WM_QUIT when
+// a quit is pending, then WM_PAINT for an invalid window. False: nothing.
+bool next_message(MSG *message);
+// A modal loop's turn: delivers every message there is. False when it met
+// WM_QUIT, which it has re-posted; true when the queue is empty.
+bool modal_pump();
+// Runs the next scripted step for `waiter`; throws WouldWaitForever when
+// none is left.
+void run_step_or_fail(const char *waiter);
+// Drops the queued messages of a window that is gone.
+void drop_messages_of(HWND window);
+
+// Cleans the clipboard and the chain of a window being destroyed.
+void clipboard_window_destroyed(HWND window);
+// The first member of the viewer chain, as the platform keeps it.
+HWND &viewer_head();
+// The mouse pointer, for message records.
+POINT cursor_position();
+
+// Text helpers.
+std::u16string copy_text(LPCWSTR text); // empty for NULL
+bool same_text_nocase(const std::u16string &a, const std::u16string &b);
+
+// Each part forgets its state.
+void reset_windows();
+void reset_messages();
+void reset_clipboard();
+void reset_chain();
+void reset_tray();
+void reset_menus();
+void reset_boxes();
+void reset_resources();
+
+} // namespace internal
+} // namespace hosted
+
+#endif
