@@ -38,14 +38,19 @@ if(MSVC)
   target_link_options(vorlent PRIVATE /MANIFEST:NO /OPT:REF /OPT:ICF)
 else()
   # No exceptions or RTTI; the compiler's runtime linked in, so that only
-  # system DLLs are imported; unused code dropped; no symbols.
+  # system DLLs are imported; optimised for size whatever the build type
+  # (except Debug), unused code dropped, no symbols.
   target_compile_options(vorlent PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>")
+    "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>"
+    "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>")
   # The C runtime's own printf family instead of MinGW's C99 one, which would
   # more than double the size for one assertion report.
   target_compile_definitions(vorlent PRIVATE __USE_MINGW_ANSI_STDIO=0)
-  target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++ -s
-    -Wl,--gc-sections -Wl,--no-insert-timestamp)
+  target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++
+    -Wl,--gc-sections -Wl,--no-insert-timestamp "$<$<NOT:$<CONFIG:Debug>>:-s>"
+    # Windows 7 is the oldest system the headers and the manifest target.
+    -Wl,--major-os-version,6,--minor-os-version,1
+    -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
 endif()
 
 include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
