@@ -1,0 +1,57 @@
+// Driver commands for the clipboard viewer chain: our windows join, leave
+// and count the notifications that reach them.
+#include "driver.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+static int viewer_index(const std::vector<std::string> &words) {
+    int index = words.size() > 1 ? atoi(words[1].c_str()) : 0;
+    return index >= 0 && index < max_viewers ? index : 0;
+}
+
+static std::string viewer_fields(int index) {
+    const Viewer &viewer = viewers[index];
+    char text[160];
+    snprintf(text, sizeof text, "viewer=%d draws=%ld changes=%ld next=%p joined=%d", index,
+             viewer.draws, viewer.changes, (void *)viewer.next, viewer.joined ? 1 : 0);
+    return text;
+}
+
+// join I: window I becomes the head of the chain.
+void cmd_join(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    Viewer &viewer = viewers[index];
+    HWND window = viewer_window(index);
+    // The platform may send WM_DRAWCLIPBOARD inside this call; our own
+    // forward must then use the successor it returns, so store it first.
+    SetLastError(0);
+    viewer.joined = true;
+    viewer.next = SetClipboardViewer(window);
+    reply(true, viewer_fields(index));
+}
+
+// leave I: window I leaves, naming its successor as its follower.
+void cmd_leave(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    Viewer &viewer = viewers[index];
+    BOOL done = ChangeClipboardChain(viewer.window, viewer.next);
+    viewer.joined = false;
+    viewer.next = NULL;
+    reply(true, viewer_fields(index) + (done ? " removed=1" : " removed=0"));
+}
+
+// counts I: what has reached window I.
+void cmd_counts(const std::vector<std::string> &words) {
+    pump_once(0);
+    reply(true, viewer_fields(viewer_index(words)));
+}
+
+// wait-draws I N MS: until window I has seen N change notifications.
+void cmd_wait_draws(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    long wanted = words.size() > 2 ? atol(words[2].c_str()) : 1;
+    DWORD timeout = words.size() > 3 ? (DWORD)atol(words[3].c_str()) : 2000;
+    bool ok = pump_until(timeout, [&] { return viewers[index].draws >= wanted; });
+    reply(ok, viewer_fields(index));
+}

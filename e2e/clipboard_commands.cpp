@@ -1,0 +1,261 @@
+// Driver commands for the clipboard: place content in several formats, read
+// it back with its owner and formats, wait for vorlent's replacement.
+#include "driver.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+static const wchar_t private_format_name[] = L"vorlent e2e private";
+
+static UINT private_format(void) {
+    static UINT format = RegisterClipboardFormatW(private_format_name);
+    return format;
+}
+
+// Opens the clipboard for window, waiting while another program holds it.
+static bool open_clipboard(HWND window, DWORD timeout_ms) {
+    return pump_until(timeout_ms, [&] { return OpenClipboard(window) != 0; });
+}
+
+static HGLOBAL make_block(const void *bytes, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (block == NULL)
+        return NULL;
+    if (size > 0) {
+        void *data = GlobalLock(block);
+        memcpy(data, bytes, size);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+static HGLOBAL text_block(const std::wstring &text) {
+    return make_block(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+}
+
+static std::string hex_bytes(const std::string &hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += (char)strtoul(hex.substr(i, 2).c_str(), NULL, 16);
+    return bytes;
+}
+
+// One block for a put argument: u:TEXT, a:TEXT (CF_TEXT, units below 256),
+// p:TEXT (the private format), raw:HEX (CF_UNICODETEXT bytes as given),
+// big:MIB (a URL broken once, then 'y' up to MIB mebibytes, in CF_UNICODETEXT).
+static bool set_one(const std::string &arg) {
+    size_t colon = arg.find(':');
+    std::string kind = arg.substr(0, colon);
+    std::string value = colon == std::string::npos ? "" : arg.substr(colon + 1);
+    UINT format = CF_UNICODETEXT;
+    HGLOBAL block = NULL;
+    if (kind == "u") {
+        block = text_block(unescape(value));
+    } else if (kind == "p") {
+        format = private_format();
+        block = text_block(unescape(value));
+    } else if (kind == "a") {
+        format = CF_TEXT;
+        std::wstring wide = unescape(value);
+        std::string narrow(wide.begin(), wide.end());
+        block = make_block(narrow.c_str(), narrow.size() + 1);
+    } else if (kind == "raw") {
+        std::string bytes = hex_bytes(value);
+        block = make_block(bytes.data(), bytes.size());
+    } else if (kind == "big") {
+        size_t units = (size_t)atol(value.c_str()) * 1024 * 1024 / sizeof(wchar_t);
+        std::wstring text = L"http://x/\r\n";
+        text.resize(units - 1, L'y');
+        block = text_block(text);
+    } else {
+        return false;
+    }
+    return block != NULL && SetClipboardData(format, block) != NULL;
+}
+
+// put [noowner] ARG...: replaces the clipboard content by the given formats.
+void cmd_put(const std::vector<std::string> &words) {
+    size_t first = 1;
+    HWND opener = owner_window;
+    if (words.size() > 1 && words[1] == "noowner") {
+        opener = NULL;
+        first = 2;
+    }
+    if (!open_clipboard(opener, 2000)) {
+        reply(false, "cannot-open");
+        return;
+    }
+    EmptyClipboard();
+    bool ok = true;
+    for (size_t i = first; i < words.size(); ++i)
+        ok = set_one(words[i]) && ok;
+    CloseClipboard();
+    char text[64];
+    snprintf(text, sizeof text, "seq=%lu", (unsigned long)GetClipboardSequenceNumber());
+    reply(ok, text);
+}
+
+static std::string owner_name(HWND owner) {
+    if (owner == NULL)
+        return "none";
+    if (owner == find_vorlent())
+        return "vorlent";
+    if (owner == owner_window)
+        return "driver";
+    return "other";
+}
+
+static unsigned long fnv1a(const wchar_t *text, size_t units) {
+    unsigned long hash = 2166136261u;
+    for (size_t i = 0; i < units; ++i) {
+        hash = (hash ^ (text[i] & 0xFF)) * 16777619u;
+        hash = (hash ^ ((unsigned)text[i] >> 8)) * 16777619u;
+        hash &= 0xFFFFFFFFu;
+    }
+    return hash;
+}
+
+// The text of a block in the given format, ended at its first NUL or its end.
+static bool block_text(UINT format, std::wstring &text, SIZE_T &bytes) {
+    HANDLE block = GetClipboardData(format);
+    if (block == NULL)
+        return false;
+    bytes = GlobalSize(block);
+    const unsigned char *data = (const unsigned char *)GlobalLock(block);
+    if (data == NULL)
+        return false;
+    text.clear();
+    if (format == CF_TEXT || format == CF_OEMTEXT) {
+        for (SIZE_T i = 0; i < bytes && data[i] != 0; ++i)
+            text += (wchar_t)data[i];
+    } else {
+        const wchar_t *units = (const wchar_t *)data;
+        for (SIZE_T i = 0; i < bytes / sizeof(wchar_t) && units[i] != 0; ++i)
+            text += units[i];
+    }
+    GlobalUnlock(block);
+    return true;
+}
+
+static std::string read_fields(void) {
+    std::string fields = "owner=" + owner_name(GetClipboardOwner()) + " formats=";
+    bool has_text = false, has_ansi = false, has_private = false;
+    bool first = true;
+    for (UINT format = EnumClipboardFormats(0); format != 0;
+         format = EnumClipboardFormats(format)) {
+        char number[16];
+        snprintf(number, sizeof number, "%s%u", first ? "" : ",", format);
+        fields += format == private_format() ? std::string(first ? "" : ",") + "private" : number;
+        first = false;
+        has_text = has_text || format == CF_UNICODETEXT;
+        has_ansi = has_ansi || format == CF_TEXT;
+        has_private = has_private || format == private_format();
+    }
+    if (first)
+        fields += "-";
+    std::wstring text;
+    SIZE_T bytes = 0;
+    if (has_private && block_text(private_format(), text, bytes))
+        fields += " ptext=" + escape(text);
+    if (has_ansi && block_text(CF_TEXT, text, bytes))
+        fields += " atext=" + escape(text.substr(0, 4096));
+    if (has_text && block_text(CF_UNICODETEXT, text, bytes)) {
+        char numbers[80];
+        snprintf(numbers, sizeof numbers, " bytes=%lu len=%lu fnv=%08lx", (unsigned long)bytes,
+                 (unsigned long)text.size(), fnv1a(text.c_str(), text.size()));
+        fields += numbers;
+        // Huge texts are compared by length and hash; the reply keeps a head.
+        fields += " text=" + escape(text.substr(0, 4096));
+    }
+    return fields;
+}
+
+// read: owner, formats in the platform's order, and the texts.
+void cmd_read(const std::vector<std::string> &words) {
+    (void)words;
+    if (!open_clipboard(owner_window, 2000)) {
+        reply(false, "cannot-open");
+        return;
+    }
+    std::string fields = read_fields();
+    CloseClipboard();
+    reply(true, fields);
+}
+
+// wait-owner MS: until vorlent's window owns the clipboard.
+void cmd_wait_owner(const std::vector<std::string> &words) {
+    DWORD timeout = words.size() > 1 ? (DWORD)atol(words[1].c_str()) : 2000;
+    ULONGLONG start = GetTickCount64();
+    bool ok = pump_until(timeout, [] {
+        HWND vorlent = find_vorlent();
+        return vorlent != NULL && GetClipboardOwner() == vorlent;
+    });
+    char text[64];
+    snprintf(text, sizeof text, "ms=%llu owner=", GetTickCount64() - start);
+    reply(ok, text + owner_name(GetClipboardOwner()));
+}
+
+// hold MS: another program keeping the clipboard open for MS milliseconds.
+void cmd_hold(const std::vector<std::string> &words) {
+    DWORD hold_ms = words.size() > 1 ? (DWORD)atol(words[1].c_str()) : 500;
+    if (!open_clipboard(owner_window, 2000)) {
+        reply(false, "cannot-open");
+        return;
+    }
+    pump_until(hold_ms, [] { return false; });
+    CloseClipboard();
+    reply(true, "held");
+}
+
+// latency N: N broken URLs placed one after another; for each, the time until
+// vorlent owns the clipboard and the repaired text has been read back.
+void cmd_latency(const std::vector<std::string> &words) {
+    int count = words.size() > 1 ? atoi(words[1].c_str()) : 100;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> times;
+    int missed = 0, wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        wchar_t broken[80], repaired[80];
+        swprintf(broken, 80, L"http://example.com/%d/\r\npath", i);
+        swprintf(repaired, 80, L"http://example.com/%d/path", i);
+        LARGE_INTEGER start, end;
+        QueryPerformanceCounter(&start);
+        if (!open_clipboard(owner_window, 2000)) {
+            ++missed;
+            continue;
+        }
+        EmptyClipboard();
+        SetClipboardData(CF_UNICODETEXT, text_block(broken));
+        CloseClipboard();
+        HWND vorlent = find_vorlent();
+        bool owned = pump_until(2000, [&] { return GetClipboardOwner() == vorlent; });
+        if (!owned) {
+            ++missed;
+            continue;
+        }
+        // Readable once vorlent has closed the clipboard again.
+        std::wstring text;
+        SIZE_T bytes = 0;
+        bool opened = open_clipboard(owner_window, 2000);
+        bool right = opened && block_text(CF_UNICODETEXT, text, bytes) && text == repaired;
+        if (opened)
+            CloseClipboard();
+        QueryPerformanceCounter(&end);
+        if (!right)
+            ++wrong;
+        times.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
+    }
+    std::sort(times.begin(), times.end());
+    auto at = [&](double q) {
+        return times.empty() ? 0.0 : times[(size_t)(q * (times.size() - 1))];
+    };
+    char text[200];
+    snprintf(text, sizeof text,
+             "count=%d missed=%d wrong=%d median_ms=%.2f p99_ms=%.2f max_ms=%.2f", count, missed,
+             wrong, at(0.5), at(0.99), times.empty() ? 0.0 : times.back());
+    reply(missed == 0 && wrong == 0, text);
+}

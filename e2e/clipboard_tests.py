@@ -1,0 +1,209 @@
+"""e2e tests of the clipboard road: the viewer chain around vorlent, repairs
+read back in every format, text left alone, and the X11 clipboard."""
+import subprocess
+import time
+
+import url_cases
+from e2e_support import formats_of, u
+from wine_client import escape, wait_for
+
+# Formats Wine offers after a CF_UNICODETEXT replacement: the text itself and
+# the locale and 8-bit texts it synthesizes from it.
+REPLACEMENT_FORMATS = {"13", "16", "1", "7"}
+
+
+def test_clipboard_chain(t):
+    driver = t.start_driver()
+    # Two windows of ours join before vorlent: the chain is 0 -> 1.
+    driver("join", 1)
+    driver("join", 0)
+    vorlent = t.start_vorlent()
+    # vorlent's join: Wine sends it WM_DRAWCLIPBOARD at once, which it passes on.
+    t.driver("wait-draws", 1, 1, 5000)
+    base0, base1 = t.draws(0), t.draws(1)
+    t.check(base0 >= 1 and base1 >= 1, "the notification of vorlent's join went down the "
+            "chain: %d, %d" % (base0, base1))
+
+    steps = [
+        ("a broken URL: the change and vorlent's replacement", u("http://x/\r\ny"), 2),
+        ("a clean URL: the change only", u("http://x/y"), 1),
+        ("other text: the change only", u("plain words"), 1),
+        ("a broken URL again", u("ttp://x/z"), 2),
+    ]
+    for what, arg, count in steps:
+        t.put(arg)
+        base0 = t.quiet_draws(0, base0 + count, "viewer 0 after " + what)
+        base1 = t.quiet_draws(1, base1 + count, "viewer 1 after " + what)
+
+    # vorlent's successor leaves: vorlent takes its follower and keeps the notice.
+    changes1 = driver("counts", 1).number("changes")
+    driver("leave", 0)
+    time.sleep(0.2)
+    t.equal(driver("counts", 1).number("changes"), changes1,
+            "WM_CHANGECBCHAIN for vorlent's own successor is not passed on")
+    t.put(u("http://x/\r\nafter-leave"))
+    t.check(driver("wait-owner", 5000).ok, "vorlent repairs after its successor left")
+    base1 = t.quiet_draws(1, base1 + 2, "viewer 1, now vorlent's successor")
+    t.equal(t.draws(0), base0, "viewer 0, out of the chain, hears nothing")
+
+    # A window joins after vorlent, in front of it: the chain is 2 -> vorlent -> 1.
+    driver("join", 2)
+    time.sleep(0.2)
+    base2 = t.draws(2)
+    base1 = t.draws(1)
+    t.put(u("ttps://x/front"))
+    base2 = t.quiet_draws(2, base2 + 2, "viewer 2 in front of vorlent")
+    base1 = t.quiet_draws(1, base1 + 2, "viewer 1 behind vorlent")
+    t.equal(driver("read").text("text"), "https://x/front", "repaired with a window in front")
+
+    # The last member leaves: the notice travels 2 -> vorlent, whose successor it is.
+    driver("leave", 1)
+    t.put(u("http://x/\r\nlast-left"))
+    t.check(driver("wait-owner", 5000).ok, "vorlent repairs after the last member left")
+    t.quiet_draws(2, base2 + 2, "viewer 2 after the last member left")
+
+    # WM_CLOSE: vorlent leaves, and the notice reaches the window in front of it.
+    changes2 = driver("counts", 2).number("changes")
+    driver("close")
+    t.equal(vorlent.exit_code(15), 0, "exit code after WM_CLOSE")
+    counts = driver("counts", 2)
+    t.check(counts.number("changes") == changes2 + 1 and counts["next"] == "0000000000000000",
+            "viewer 2 heard vorlent leave and has no successor now: %r" % counts)
+
+
+def read_back(t, what):
+    read = t.driver("read")
+    t.check(read.ok, "%s: the driver read the clipboard: %r" % (what, read))
+    return read
+
+
+def test_url_repairs(t):
+    driver = t.start_driver()
+    vorlent = t.start_vorlent()
+    for row, (given, wanted) in enumerate(url_cases.REPAIRED):
+        what = "row %d %r" % (row, given)
+        # Every third row comes with a private format and CF_TEXT besides, and
+        # every third is placed without an owner window.
+        if row % 3 == 1:
+            t.put(u(given), "p:" + escape("private %d" % row), "a:ansi-%d" % row)
+        elif row % 3 == 2:
+            t.put("noowner", u(given))
+        else:
+            t.put(u(given))
+        owner = driver("wait-owner", 5000)
+        t.check(owner.ok, "%s: vorlent becomes the owner: %r" % (what, owner))
+        read = read_back(t, what)
+        t.equal(read.text("text"), wanted, what + ": repaired text")
+        formats = formats_of(read)
+        t.check(formats[:1] == ["13"] and set(formats) <= REPLACEMENT_FORMATS,
+                "%s: CF_UNICODETEXT the only format set (Wine adds 16, 1, 7): %s"
+                % (what, read["formats"]))
+        if wanted.isascii():
+            t.equal(read.text("atext"), wanted, what + ": CF_TEXT synthesized from the repair")
+    driver("close")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
+def test_untouched_text(t):
+    driver = t.start_driver()
+    driver("join", 0)
+    vorlent = t.start_vorlent()
+    driver("wait-draws", 0, 1, 5000)
+    count = t.draws()
+    placements = [[u(text), "p:private-%d" % row, "a:ansi-%d" % row]
+                  for row, text in enumerate(url_cases.UNTOUCHED)]
+    placements += [["p:private-only"], []]  # no text at all; an empty clipboard
+    for row, args in enumerate(placements):
+        what = "row %d %s" % (row, " ".join(args))
+        t.put(*args)
+        count = t.quiet_draws(0, count + 1, what + ": one notification, no replacement")
+        read = read_back(t, what)
+        t.equal(read["owner"], "driver", what + ": owner")
+        if row < len(url_cases.UNTOUCHED):
+            t.equal(read.text("text"), url_cases.UNTOUCHED[row], what + ": CF_UNICODETEXT")
+            t.equal(read.text("ptext"), "private-%d" % row, what + ": private format")
+            t.equal(read.text("atext"), "ansi-%d" % row, what + ": CF_TEXT as placed")
+        else:
+            t.check("13" not in formats_of(read), what + ": no text format: " + read["formats"])
+        # A broken URL after it: vorlent handles its checks in order, so once
+        # this one is repaired the check of the row before has run, and the
+        # count shows that it replaced nothing.
+        t.put(u("ttp://sentinel/%d" % row))
+        t.check(driver("wait-owner", 5000).ok, what + ": the sentinel after it is repaired")
+        count = t.quiet_draws(0, count + 2, what + ": the sentinel and its replacement only")
+    driver("close")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
+X11_REPAIRED = [
+    (b"http://x/\ny", b"http://x/y"),
+    (b"  https://example.com/a/\\\nb", b"https://example.com/a/b"),
+    (b"ttps://x/y", b"https://x/y"),
+    (b"http://x/y z", b"http://x/y"),
+    (b"https://example.com/wrapped/\nacross/\nthree/lines?x=1\n",
+     b"https://example.com/wrapped/across/three/lines?x=1"),
+    ("http://x/\u00e4\n\u4e2d/\u00df".encode(), "http://x/\u00e4\u4e2d/\u00df".encode()),
+]
+X11_UNTOUCHED = [b"http://x/y", b"hello\nworld", b"HTTP://x/\ny"]
+
+
+def xclip_in(t, data):
+    """Puts data on the X clipboard; xclip serves it until another program takes it."""
+    process = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-i",
+                                "-quiet"], env=t.desktop.env, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process.stdin.write(data)
+    process.stdin.close()
+    t.xclips.append(process)
+
+
+def xclip_out(t):
+    result = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"],
+                            env=t.desktop.env, capture_output=True, timeout=10)
+    return result.stdout if result.returncode == 0 else None
+
+
+def test_x11_clipboard(t):
+    t.xclips = []
+    try:
+        driver = t.start_driver()
+        driver("join", 0)
+        vorlent = t.start_vorlent()
+        driver("wait-draws", 0, 1, 5000)
+        for given, wanted in X11_REPAIRED:
+            before = t.draws()
+            xclip_in(t, given)
+            seen = wait_for(lambda: xclip_out(t) == wanted, 10, step=0.05)
+            t.check(seen, "%r comes back through xclip as %r, byte for byte (last seen %r)"
+                    % (given, wanted, xclip_out(t)))
+            read = driver("read")
+            t.equal((read["owner"], read.text("text")), ("vorlent", wanted.decode()),
+                    "owner and CF_UNICODETEXT after the X copy %r" % given)
+            t.log("  note: %d notifications for this X copy and its repair"
+                  % (t.draws() - before))
+        for given in X11_UNTOUCHED:
+            before = t.draws()
+            xclip_in(t, given)
+            driver("wait-draws", 0, before + 1, 5000)
+            time.sleep(0.5)
+            read = driver("read")
+            t.check(read["owner"] != "vorlent", "%r is left alone: owner %s, text %r"
+                    % (given, read["owner"], read.text("text")))
+            t.equal(read.text("text"), given.decode().replace("\n", "\r\n"),
+                    "the X text as Win32 programs see it (Wine turns LF into CRLF)")
+            t.equal(xclip_out(t), given, "xclip reads back what it put")
+        driver("close")
+        t.equal(vorlent.exit_code(15), 0, "exit code")
+    finally:
+        for process in t.xclips:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+
+
+TESTS = {
+    "clipboard_chain": test_clipboard_chain,
+    "url_repairs": test_url_repairs,
+    "untouched_text": test_untouched_text,
+    "x11_clipboard": test_x11_clipboard,
+}

@@ -1,0 +1,59 @@
+// The driver's command table: each command word and the function that runs it.
+#include "driver.h"
+
+#include <string.h>
+
+void cmd_join(const std::vector<std::string> &words);
+void cmd_leave(const std::vector<std::string> &words);
+void cmd_counts(const std::vector<std::string> &words);
+void cmd_wait_draws(const std::vector<std::string> &words);
+void cmd_put(const std::vector<std::string> &words);
+void cmd_read(const std::vector<std::string> &words);
+void cmd_wait_owner(const std::vector<std::string> &words);
+void cmd_hold(const std::vector<std::string> &words);
+void cmd_latency(const std::vector<std::string> &words);
+void cmd_find(const std::vector<std::string> &words);
+void cmd_msgbox(const std::vector<std::string> &words);
+void cmd_close(const std::vector<std::string> &words);
+void cmd_wait_gone(const std::vector<std::string> &words);
+void cmd_menu(const std::vector<std::string> &words);
+void cmd_menu_gone(const std::vector<std::string> &words);
+void cmd_tooltip(const std::vector<std::string> &words);
+void cmd_counters(const std::vector<std::string> &words);
+void cmd_repaint(const std::vector<std::string> &words);
+
+struct Command {
+    const char *name;
+    void (*run)(const std::vector<std::string> &words);
+};
+
+static const Command commands[] = {
+    {"join", cmd_join},
+    {"leave", cmd_leave},
+    {"counts", cmd_counts},
+    {"wait-draws", cmd_wait_draws},
+    {"put", cmd_put},
+    {"read", cmd_read},
+    {"wait-owner", cmd_wait_owner},
+    {"hold", cmd_hold},
+    {"latency", cmd_latency},
+    {"find", cmd_find},
+    {"msgbox", cmd_msgbox},
+    {"close", cmd_close},
+    {"wait-gone", cmd_wait_gone},
+    {"menu", cmd_menu},
+    {"menu-gone", cmd_menu_gone},
+    {"tooltip", cmd_tooltip},
+    {"counters", cmd_counters},
+    {"repaint", cmd_repaint},
+};
+
+void run_command(const std::vector<std::string> &words) {
+    for (const Command &command : commands) {
+        if (words[0] == command.name) {
+            command.run(words);
+            return;
+        }
+    }
+    reply(false, "unknown-command=" + words[0]);
+}

@@ -1,0 +1,46 @@
+// Shared parts of the e2e driver: its windows, the message pump that keeps
+// them answering while a command waits, the reply line and the text codec.
+#ifndef VORLENT_E2E_DRIVER_H
+#define VORLENT_E2E_DRIVER_H
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A window of ours in the clipboard viewer chain.
+struct Viewer {
+    HWND window = NULL;
+    HWND next = NULL;
+    bool joined = false;
+    long draws = 0;   // WM_DRAWCLIPBOARD received
+    long changes = 0; // WM_CHANGECBCHAIN received
+};
+const int max_viewers = 4;
+extern Viewer viewers[max_viewers];
+
+// The window that opens the clipboard when the driver places content.
+extern HWND owner_window;
+
+HWND viewer_window(int index);
+
+// Writes "ok FIELDS" or "fail FIELDS" as one line and flushes it.
+void reply(bool ok, const std::string &fields);
+
+// Handles the driver's windows' messages for up to wait_ms.
+void pump_once(DWORD wait_ms);
+// Pumps until done() holds (true) or timeout_ms has passed (false).
+bool pump_until(DWORD timeout_ms, const std::function<bool()> &done);
+
+// Text on the command line and in replies: printable ASCII except the
+// backslash stands for itself; \\ \r \n \t \s (space) and \uXXXX for the rest.
+std::wstring unescape(const std::string &text);
+std::string escape(const std::wstring &text);
+
+void run_command(const std::vector<std::string> &words);
+
+// vorlent's main window, or NULL.
+HWND find_vorlent(void);
+
+#endif

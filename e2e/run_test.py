@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Runs one e2e test of vorlent.exe on the Wine desktop that desktop.py started:
+
+    run_test.py --state DIR --artifacts DIR --vorlent EXE --driver EXE NAME
+
+Every process the test starts is ended afterwards (wineserver -k for the
+Wine ones). Exit code 0 when every check held."""
+import argparse
+import os
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import clipboard_tests  # noqa: E402
+import shell_tests  # noqa: E402
+from desktop import Desktop  # noqa: E402
+from e2e_support import Failed, Test  # noqa: E402
+
+TESTS = dict(shell_tests.TESTS, **clipboard_tests.TESTS)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("--state", "--artifacts", "--vorlent", "--driver"):
+        parser.add_argument(option, required=True)
+    parser.add_argument("name", choices=sorted(TESTS))
+    args = parser.parse_args()
+
+    artifacts = os.path.join(args.artifacts, args.name)
+    os.makedirs(artifacts, exist_ok=True)
+    log_file = open(os.path.join(artifacts, "log.txt"), "w")
+    started = time.time()
+
+    def log(line):
+        line = "[%6.2f] %s" % (time.time() - started, line)
+        print(line, flush=True)
+        log_file.write(line + "\n")
+
+    desktop = Desktop(args.state)
+    desktop.end_wine()  # nothing left over from a test before
+    test = Test(args.name, desktop, args.vorlent, args.driver, artifacts, log)
+    try:
+        TESTS[args.name](test)
+    except Failed:
+        pass
+    except Exception:  # a broken step is a failure of the test, reported in full
+        test.failures.append(traceback.format_exc())
+        log(traceback.format_exc())
+    finally:
+        test.finish()
+    log("%s: %s, %d failed check(s), artifacts in %s"
+        % (args.name, "FAILED" if test.failures else "passed", len(test.failures), artifacts))
+    for failure in test.failures:
+        log("  failed: " + failure.strip().splitlines()[-1][:300])
+    return 1 if test.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,72 @@
+"""The two pictures the tray icon shows, as the program's resources draw them,
+and how to find one of them, pixel for pixel, in a screenshot of the tray."""
+
+# A dot is transparent, B blue, K black, R red; row 0 at the top.
+CONNECTED = [
+    "................",
+    "......BBBBB.....",
+    ".....BBBBBBBB...",
+    "....BBBBKKBBBK..",
+    "...BBBBKK.BBBK..",
+    "..BBBBKK..BBBK..",
+    "..BBBBK...BBBK..",
+    "..BBBKK....KKK..",
+    ".BBBBK..........",
+    ".BBBBK..........",
+    "..BBBK.....B....",
+    "..BBBB....BBB...",
+    "..BBBBB.BBBBKK..",
+    "...BBBBBBBBKK...",
+    "....BBBBBKKK....",
+    ".....KKKKK......",
+]
+DISCONNECTED = [
+    "................",
+    "......BBBBB.....",
+    "..RR.BBBBBBBRR..",
+    "..RRRBBBKKBRRR..",
+    "...RRRBKK.RRRK..",
+    "..BBRRRK.RRRBK..",
+    "..BBBRRRRRRBBK..",
+    "..BBBKRRRR.KKK..",
+    ".BBBBKRRRR......",
+    ".BBBBRRRRRR.....",
+    "..BBRRR..RRR....",
+    "..BRRR....RRR...",
+    "..RRRBB.BBBRRR..",
+    "..RRBBBBBBBKRR..",
+    "....BBBBBKKK....",
+    ".....KKKKK......",
+]
+
+COLOURS = {"B": (0, 0, 255), "K": (0, 0, 0), "R": (255, 0, 0)}
+
+
+def background(pixels):
+    """The most common colour of a screenshot: the tray's own background."""
+    counts = {}
+    for row in pixels:
+        for pixel in row:
+            counts[pixel] = counts.get(pixel, 0) + 1
+    return max(counts, key=counts.get)
+
+
+def find_picture(pixels, picture, painted_only=False):
+    """(x, y) where picture stands exactly in pixels, transparent pixels
+    showing the background; None when it is nowhere. With painted_only the
+    transparent pixels may show anything."""
+    back = background(pixels)
+    height, width = len(pixels), len(pixels[0])
+    for top in range(height - 15):
+        for left in range(width - 15):
+            if all(pixels[top + r][left + c] == COLOURS.get(picture[r][c], back)
+                   for r in range(16) for c in range(16)
+                   if not (painted_only and picture[r][c] == ".")):
+                return (left, top)
+    return None
+
+
+def foreign_pixels(pixels):
+    """How many pixels differ from the background: 0 when the tray is empty."""
+    back = background(pixels)
+    return sum(1 for row in pixels for pixel in row if pixel != back)
