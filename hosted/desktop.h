@@ -319,7 +319,8 @@ HWND clipboard_viewer();
 enum class ViewerBehaviour {
     Forwards,        // passes both notifications on
     Forgets,         // swallows WM_DRAWCLIPBOARD (passes WM_CHANGECBCHAIN on)
-    LeavesInForward, // on its first WM_DRAWCLIPBOARD, leaves the chain before passing it on
+    LeavesInForward, // on the first WM_DRAWCLIPBOARD it has to pass on, it leaves the chain
+                     // (ChangeClipboardChain) and then passes that one on
 };
 // Creates a member window (not yet in the chain).
 HWND create_foreign_viewer(ViewerBehaviour behaviour);

@@ -29,14 +29,14 @@ LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         ++it->second.draws;
         if (it->second.behaviour == ViewerBehaviour::Forgets)
             return 0;
-        if (it->second.behaviour == ViewerBehaviour::LeavesInForward && !it->second.left) {
+        if (it->second.behaviour == ViewerBehaviour::LeavesInForward && !it->second.left &&
+            it->second.next != NULL) {
             it->second.left = true;
             HWND next = it->second.next;
             ChangeClipboardChain(window, next);
             members[window].next = NULL;
             // This change still goes down to the one it used to pass it to.
-            if (next != NULL)
-                SendMessageW(next, WM_DRAWCLIPBOARD, wparam, lparam);
+            SendMessageW(next, WM_DRAWCLIPBOARD, wparam, lparam);
             return 0;
         }
         // Read again: a notice nested in an earlier send may have changed it.
