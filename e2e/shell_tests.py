@@ -3,8 +3,7 @@ WM_CLOSE from another program, and the control road through the tray icon."""
 import time
 
 import tray_pictures
-from e2e_support import formats_of, u
-from wine_client import wait_for
+from e2e_support import u
 
 WS_VISIBLE = 0x10000000
 
@@ -84,7 +83,7 @@ def open_menu(t, centre, label):
             "the menu opens at the pointer %r: %r" % (centre, menu))
     time.sleep(0.2)  # the menu window is mapped before it is painted
     # Grab the tray and the menu together, for the artifacts and the README.
-    x0, y0 = max(0, centre[0] - 20), max(0, centre[1] - 20)
+    x0, y0 = max(0, centre[0] - 16), max(0, centre[1] - 14)
     t.screen.grab(x0, y0, right - x0 + 10, bottom - y0 + 10, "menu-" + label)
     # The check mark column of the first item, "&Connect".
     item_height = (bottom - top) // 2

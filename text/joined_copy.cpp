@@ -2,6 +2,8 @@
 // line, stops at other whitespace, and never writes past the room it is given.
 #include "url_text.h"
 
+#include <string.h>
+
 #include "contract.h"
 
 static int is_line_break(WCHAR unit) {
@@ -50,33 +52,103 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit) {
     return full;
 }
 
-int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
+enum { BLOCK_UNITS = 32 }; // units classified per step of the block copy
+
+// A unit that the copy stores as it stands wherever it appears: printable
+// ASCII except the backslash. Every other unit takes the unit-by-unit path,
+// which gives the same result.
+static int is_plain(WCHAR unit) {
+    return (WCHAR)(unit - 0x0021) < 0x005E && unit != 0x005C;
+}
+
+// 1 when all BLOCK_UNITS units at src are plain. Every unit is looked at, with
+// no early exit, so that the compiler can vectorize the loop.
+static int block_is_plain(const WCHAR *src) {
+    WCHAR plain = 1;
+    for (int k = 0; k < BLOCK_UNITS; ++k)
+        plain &= (WCHAR)is_plain(src[k]);
+    return plain;
+}
+
+// The block copy, for a source whose end is known and while no backslash is
+// pending: takes plain units a block at a time and drops the line breaks
+// between them, until a unit that is neither comes up, or the source or the
+// room (before the terminator's slot) has no whole block left. Moves the
+// cursors and the room on; returns 1 when it dropped a line break.
+static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const WCHAR *src_end) {
+    WCHAR *dst = *pdst;
+    SIZE_T room = *pdstmax;
+    const WCHAR *src = *psrc;
+    int changed = 0;
+    while ((SIZE_T)(src_end - src) >= BLOCK_UNITS && room - 1 >= BLOCK_UNITS) {
+        // The whole block goes out at once; what follows a unit that is not
+        // plain is overwritten later or lies behind the terminator.
+        memcpy(dst, src, BLOCK_UNITS * sizeof(WCHAR));
+        SIZE_T plain = BLOCK_UNITS;
+        if (!block_is_plain(src)) {
+            for (plain = 0; is_plain(src[plain]); ++plain)
+                ;
+        }
+        dst += plain;
+        room -= plain;
+        src += plain;
+        if (plain == BLOCK_UNITS)
+            continue;
+        if (!is_line_break(*src))
+            break; // for the unit-by-unit path
+        do
+            ++src;
+        while (is_line_break(*src));
+        changed = 1;
+    }
+    *pdst = dst;
+    *pdstmax = room;
+    *psrc = src;
+    return changed;
+}
+
+// The joining copy; with src_end (the address of the source's NUL) known,
+// plain text and line breaks are taken a block at a time, otherwise every
+// unit on its own.
+static int join(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end) {
     int changed = 0;
     SIZE_T pending_backslashes = 0;
-    if (dst_terminate(&dst, &dstmax))
+    if (dst_terminate(pdst, pdstmax))
         return 0;
-    for (; *src != 0; ++src) {
-        if (dst_terminate(&dst, &dstmax))
-            break; // out of room: not a change
+    for (;; ++src) {
+        if (src_end != NULL && pending_backslashes == 0 && (is_plain(*src) || is_line_break(*src)))
+            changed |= copy_blocks(pdst, pdstmax, &src, src_end);
         WCHAR unit = *src;
-        int line_break = is_line_break(unit);
-        if (!line_break && is_space(unit)) {
-            changed = 1;
+        if (unit == 0)
             break;
-        }
-        if (unit == 0x005C) {
-            // Held back until we know whether a line break follows.
-            ++pending_backslashes;
-        } else if (line_break) {
+        if (dst_terminate(pdst, pdstmax))
+            break; // out of room: not a change
+        if (is_line_break(unit)) {
+            // The line break goes, and with it the backslashes that continued the line.
             changed = 1;
             pending_backslashes = 0;
+        } else if (is_space(unit)) {
+            changed = 1;
+            break;
+        } else if (unit == 0x005C) {
+            // Held back until we know whether a line break follows.
+            ++pending_backslashes;
         } else {
             int full = 0;
             for (; pending_backslashes > 0 && !full; --pending_backslashes)
-                full = dst_put(&dst, &dstmax, 0x005C);
-            if (full || dst_put(&dst, &dstmax, unit))
+                full = dst_put(pdst, pdstmax, 0x005C);
+            if (full || dst_put(pdst, pdstmax, unit))
                 break;
         }
     }
+    **pdst = 0;
     return changed;
+}
+
+int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
+    return join(&dst, &dstmax, src, NULL);
+}
+
+int copy_joined_counted(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end) {
+    return join(pdst, pdstmax, src, src_end);
 }

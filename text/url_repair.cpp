@@ -15,8 +15,13 @@ static int starts_with(const WCHAR *text, const WCHAR *prefix) {
     return 1;
 }
 
+// Eight units per step; each unit is read only once the one before it is
+// known not to be the terminator, so nothing past the text is touched.
 static SIZE_T text_length(const WCHAR *text) {
     const WCHAR *end = text;
+    while (end[0] != 0 && end[1] != 0 && end[2] != 0 && end[3] != 0 && end[4] != 0 &&
+           end[5] != 0 && end[6] != 0 && end[7] != 0)
+        end += 8;
     while (*end != 0)
         ++end;
     return (SIZE_T)(end - text);
@@ -37,28 +42,27 @@ HGLOBAL repair_url_text(const WCHAR *src) {
 
     // Room for the whole rest, the restored letter and the terminator: the
     // copy never runs out of room.
-    SIZE_T room = text_length(src) + 2;
+    SIZE_T length = text_length(src);
+    SIZE_T room = length + 2;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, room * sizeof(WCHAR));
     if (block == NULL)
         return NULL;
-    WCHAR *start = (WCHAR *)GlobalLock(block);
-    if (start == NULL) {
+    WCHAR *cursor = (WCHAR *)GlobalLock(block);
+    if (cursor == NULL) {
         GlobalFree(block);
         return NULL;
     }
 
-    WCHAR *cursor = start;
     if (missing_letter) {
         *cursor++ = 0x0068;
         --room;
     }
-    int changed = copy_joined(cursor, room, src);
+    // The length is known, so the copy may move the text in blocks.
+    int changed = copy_joined_counted(&cursor, &room, src, src + length);
 
     // The clipboard hands the whole block to every reader: clear what lies
     // behind the terminator so that no earlier memory leaves the process.
-    SIZE_T used = (SIZE_T)(cursor - start) + text_length(cursor);
-    SIZE_T total = (SIZE_T)(cursor - start) + room;
-    memset(start + used, 0, (total - used) * sizeof(WCHAR));
+    memset(cursor + 1, 0, (room - 1) * sizeof(WCHAR));
     GlobalUnlock(block);
 
     if (missing_letter || changed || skipped)

@@ -24,6 +24,13 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit);
 // 1 when a line break was dropped or the copy stopped at whitespace.
 int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
 
+// The same copy of a source whose end is known (src_end is the address of its
+// NUL), made in blocks where the source allows: stores what copy_joined stores
+// and returns what it returns, and leaves *pdst at the terminator with *pdstmax
+// the room left there. Units after the terminator, within the room, may be
+// overwritten.
+int copy_joined_counted(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end);
+
 // A new unlocked GMEM_MOVEABLE text block holding the repaired URL, owned by
 // the caller; NULL when the text is no URL, needs no repair, or no memory was
 // to be had.
