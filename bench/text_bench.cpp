@@ -109,9 +109,16 @@ BENCHMARK(BM_RegexTypicalUrl);
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override {
+        // One figure per benchmark: the median when repeated, else the run.
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.real_accumulated_time / double(run.iterations);
+            std::string name = run.run_name.str();
+            double per_iteration = run.iterations > 0
+                                       ? run.real_accumulated_time / double(run.iterations)
+                                       : run.real_accumulated_time;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                seconds[name] = per_iteration;
+            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                seconds[name] = per_iteration;
         }
         ConsoleReporter::ReportRuns(runs);
     }

@@ -52,7 +52,9 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit) {
     return full;
 }
 
-enum { BLOCK_UNITS = 32 }; // units classified per step of the block copy
+// Units classified per step of the block copy, and per step of the search
+// for the first unit that is not plain within a block.
+enum { BLOCK_UNITS = 32, PART_UNITS = 8 };
 
 // A unit that the copy stores as it stands wherever it appears: printable
 // ASCII except the backslash. Every other unit takes the unit-by-unit path,
@@ -61,11 +63,11 @@ static int is_plain(WCHAR unit) {
     return (WCHAR)(unit - 0x0021) < 0x005E && unit != 0x005C;
 }
 
-// 1 when all BLOCK_UNITS units at src are plain. Every unit is looked at, with
-// no early exit, so that the compiler can vectorize the loop.
-static int block_is_plain(const WCHAR *src) {
+// 1 when all `count` units at src are plain. Every unit is looked at, with no
+// early exit, so that the compiler can vectorize the loop.
+static int all_plain(const WCHAR *src, int count) {
     WCHAR plain = 1;
-    for (int k = 0; k < BLOCK_UNITS; ++k)
+    for (int k = 0; k < count; ++k)
         plain &= (WCHAR)is_plain(src[k]);
     return plain;
 }
@@ -85,8 +87,10 @@ static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const 
         // plain is overwritten later or lies behind the terminator.
         memcpy(dst, src, BLOCK_UNITS * sizeof(WCHAR));
         SIZE_T plain = BLOCK_UNITS;
-        if (!block_is_plain(src)) {
-            for (plain = 0; is_plain(src[plain]); ++plain)
+        if (!all_plain(src, BLOCK_UNITS)) {
+            for (plain = 0; all_plain(src + plain, PART_UNITS); plain += PART_UNITS)
+                ;
+            for (; is_plain(src[plain]); ++plain)
                 ;
         }
         dst += plain;
