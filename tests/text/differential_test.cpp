@@ -53,6 +53,63 @@ TEST_F(Differential, RepairMatchesTheModel) {
     EXPECT_GT(CASES - recognised, CASES / 10) << "too few unrecognised texts";
 }
 
+// Long texts reach the block copy that the repair uses.
+TEST_F(Differential, LongTextRepairMatchesTheModel) {
+    std::mt19937 rng(SEED + 2);
+    for (int i = 0; i < CASES / 4; ++i) {
+        std::u16string given = random_long_text(rng);
+        model::Repair expected = model::repair(given);
+        HGLOBAL block = repair_url_text(given.c_str());
+        ASSERT_EQ(expected.returned, block != nullptr) << "case " << i << ": " << shown(given);
+        if (block != nullptr) {
+            std::u16string all = block_units(block);
+            std::u16string text(all.c_str());
+            ASSERT_EQ(shown(expected.text), shown(text)) << "case " << i << ": " << shown(given);
+            ASSERT_EQ(expected.block_units, all.size()) << "case " << i << ": " << shown(given);
+            ASSERT_EQ(std::u16string(all.size() - text.size(), u'\0'), all.substr(text.size()))
+                << "stale units after the text; case " << i << ": " << shown(given);
+            GlobalFree(block);
+        }
+        ASSERT_EQ(0u, hosted::live_blocks());
+    }
+}
+
+// The copy with a known end stores what copy_joined stores, for every room,
+// and leaves the cursor at the terminator with the room that is left.
+TEST_F(Differential, CountedCopyMatchesCopyJoined) {
+    std::mt19937 rng(SEED + 3);
+    const char16_t GUARD = 0xBEEF;
+    for (int i = 0; i < CASES / 4; ++i) {
+        std::u16string source = random_long_text(rng);
+        const WCHAR *end = source.c_str() + model::until_nul(source).size();
+        // Every small room, a few random ones, and the rooms around the full length.
+        std::vector<size_t> rooms;
+        for (size_t room = 1; room <= 40; ++room)
+            rooms.push_back(room);
+        for (int r = 0; r < 8; ++r)
+            rooms.push_back(1 + std::uniform_int_distribution<size_t>(0, source.size() + 1)(rng));
+        for (size_t room : {source.size(), source.size() + 1, source.size() + 2})
+            rooms.push_back(room == 0 ? 1 : room);
+        for (size_t room : rooms) {
+            std::vector<WCHAR> plain(room + 1, GUARD), counted(room + 1, GUARD);
+            int expected = copy_joined(plain.data(), room, source.c_str());
+            WCHAR *cursor = counted.data();
+            SIZE_T left = room;
+            int result = copy_joined_counted(&cursor, &left, source.c_str(), end);
+            std::u16string stored(counted.data());
+            ASSERT_EQ(shown(std::u16string(plain.data())), shown(stored))
+                << "case " << i << ", room " << room << ": " << shown(source);
+            ASSERT_EQ(expected, result)
+                << "case " << i << ", room " << room << ": " << shown(source);
+            ASSERT_EQ(stored.size(), static_cast<size_t>(cursor - counted.data()))
+                << "cursor not at the terminator; case " << i << ", room " << room;
+            ASSERT_EQ(room - stored.size(), left) << "case " << i << ", room " << room;
+            ASSERT_EQ(GUARD, counted[room]) << "written beyond the room; case " << i << ", room "
+                                            << room << ": " << shown(source);
+        }
+    }
+}
+
 TEST_F(Differential, CopyWithEveryRoomMatchesTheModel) {
     std::mt19937 rng(SEED + 1);
     const char16_t GUARD = 0xBEEF;

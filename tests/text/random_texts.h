@@ -59,4 +59,27 @@ inline std::u16string random_text(std::mt19937 &rng) {
     return text;
 }
 
+// Long texts: runs of printable ASCII, long enough for the block copy, with
+// the units that stop it between them, mostly line breaks.
+inline std::u16string random_long_text(std::mt19937 &rng) {
+    static const char16_t stops[] = {0x000D, 0x000A, 0x000D, 0x000A, u'\\',  u' ',
+                                     0x0009, 0x00A0, 0x0085, 0x00E9, 0x3000, 0x4E2D,
+                                     0x0000, 0x0001, 0xFFFF, 0xD800, 0x007F, 0x2028};
+    auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    static const char16_t *const starts[] = {u"http://", u"ttps://", u"", u" https://"};
+    std::u16string text = starts[pick(4)];
+    size_t pieces = 1 + pick(6);
+    for (size_t p = 0; p < pieces; ++p) {
+        size_t run = pick(4) == 0 ? pick(8) : pick(150);
+        for (size_t i = 0; i < run; ++i) {
+            char16_t unit = static_cast<char16_t>(0x21 + pick(0x5E));
+            text += unit == u'\\' ? u'a' : unit;
+        }
+        size_t stop_count = 1 + pick(3);
+        for (size_t i = 0; i < stop_count; ++i)
+            text += stops[pick(sizeof stops / sizeof stops[0])];
+    }
+    return text;
+}
+
 #endif
