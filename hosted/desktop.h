@@ -59,6 +59,13 @@ struct WouldWaitForever : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown (after a line on stderr) when window procedures are nested 200
+// deep: a message goes round in circles, as when a window is its own
+// successor in the viewer chain. On Windows the stack would overflow.
+struct NestedTooDeep : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // ---- Windows, classes and the queue ---------------------------------------
 
 struct WindowInfo {
@@ -95,7 +102,10 @@ std::optional<WindowInfo> window_info(HWND window);
 bool is_window(HWND window);
 // Live top-level windows, oldest first.
 std::vector<HWND> windows();
-// The class registered under `name`, nullopt when there is none.
+// The class registered under `name`: the program's (registered with
+// program_instance()) if any, else another program's; nullopt for none.
+// Classes belong to their module: another program's class of the same name
+// does not stop RegisterClassW.
 std::optional<ClassInfo> class_info(const std::u16string &name);
 // Sets a window's rectangle (what GetWindowRect reports). False: no window.
 bool set_window_rect(HWND window, RECT rect);
@@ -330,7 +340,8 @@ void foreign_viewer_join(HWND viewer);
 void foreign_viewer_leave(HWND viewer);
 // Its successor as it knows it.
 HWND foreign_viewer_next(HWND viewer);
-// WM_DRAWCLIPBOARD and WM_CHANGECBCHAIN it has received.
+// WM_DRAWCLIPBOARD and WM_CHANGECBCHAIN it has received (the WM_DRAWCLIPBOARD
+// that SetClipboardViewer sends when it joins included).
 int foreign_viewer_draws(HWND viewer);
 int foreign_viewer_chain_notices(HWND viewer);
 

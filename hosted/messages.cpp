@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <deque>
+#include <string>
 #include <utility>
 
 #include "desktop_internal.h"
@@ -15,6 +16,8 @@ namespace {
 const size_t queue_limit = 10000;
 // Loops that would spin for ever are stopped after this many turns.
 const int spin_limit = 10000;
+// Window procedures nested deeper than this go round in circles.
+const int depth_limit = 200;
 
 std::deque<MSG> queue;
 bool quit_requested = false;
@@ -109,6 +112,14 @@ LRESULT deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Via via
     if (info == nullptr)
         return 0;
     WNDPROC proc = info->proc;
+    if (depth >= depth_limit) {
+        std::string text = "hosted: window procedures nested " + std::to_string(depth) +
+                           " deep (message " + std::to_string(message) +
+                           "): a message goes round in circles";
+        fprintf(stderr, "%s\n", text.c_str());
+        fflush(stderr);
+        throw NestedTooDeep(text);
+    }
     log.push_back(MessageRecord{window, message, wparam, lparam, via, depth});
     DepthGuard guard;
     CountedCalls counted; // the program's own calls count, whoever led here

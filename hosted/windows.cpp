@@ -51,22 +51,26 @@ uintptr_t next_window = 0x20000; // never reset: a stale handle stays unknown
 HWND foreground = NULL;
 int paint_dc = 0x4D00;
 
-Class *find_class(LPCWSTR name) {
+// Classes belong to the module that registered them: another program's
+// class of the same name is another class.
+Class *find_class(LPCWSTR name, HINSTANCE instance) {
     if (name == NULL)
         return nullptr;
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) { // an atom
-        for (Class &c : classes) {
-            if (c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name)))
-                return &c;
-        }
-        return nullptr;
-    }
-    std::u16string wanted = internal::copy_text(name);
+    bool by_atom = reinterpret_cast<uintptr_t>(name) < 0x10000;
+    std::u16string wanted = by_atom ? std::u16string() : internal::copy_text(name);
     for (Class &c : classes) {
-        if (internal::same_text_nocase(c.info.name, wanted))
+        if (c.info.fields.hInstance != instance)
+            continue;
+        if (by_atom ? c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name))
+                    : internal::same_text_nocase(c.info.name, wanted))
             return &c;
     }
     return nullptr;
+}
+
+// Windows of other programs come from a module of their own.
+HINSTANCE foreign_instance() {
+    return reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000000));
 }
 
 LRESULT CALLBACK foreign_default_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -142,7 +146,9 @@ std::vector<HWND> windows() {
 }
 
 std::optional<ClassInfo> class_info(const std::u16string &name) {
-    Class *c = find_class(name.c_str());
+    Class *c = find_class(name.c_str(), program_instance());
+    if (c == nullptr)
+        c = find_class(name.c_str(), foreign_instance());
     if (c == nullptr)
         return std::nullopt;
     return c->info;
@@ -195,16 +201,17 @@ HWND foreground_window() {
 HWND create_foreign_window(const std::u16string &class_name, const std::u16string &title,
                            WNDPROC proc) {
     UncountedCalls uncounted;
-    if (find_class(class_name.c_str()) == nullptr) {
+    if (find_class(class_name.c_str(), foreign_instance()) == nullptr) {
         WNDCLASSW wc;
         memset(&wc, 0, sizeof wc);
         wc.lpfnWndProc = proc != NULL ? proc : foreign_default_proc;
+        wc.hInstance = foreign_instance();
         wc.lpszClassName = class_name.c_str();
         if (RegisterClassW(&wc) == 0)
             return NULL;
     }
     HWND window = CreateWindowExW(0, class_name.c_str(), title.c_str(), 0, 0, 0, 100, 100, NULL,
-                                  NULL, NULL, NULL);
+                                  NULL, foreign_instance(), NULL);
     // A class shared by several foreign windows: later ones are subclassed
     // at once, as a program would with SetWindowLongPtrW.
     if (window != NULL && proc != NULL)
@@ -241,7 +248,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass) {
         return 0;
     if (lpWndClass == NULL || lpWndClass->lpszClassName == NULL || lpWndClass->lpfnWndProc == NULL)
         return 0;
-    if (Class *existing = find_class(lpWndClass->lpszClassName)) {
+    if (Class *existing = find_class(lpWndClass->lpszClassName, lpWndClass->hInstance)) {
         ++existing->info.registrations_refused; // ERROR_CLASS_ALREADY_EXISTS
         return 0;
     }
@@ -259,7 +266,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
     if (call_fails(Call::CreateWindowExW))
         return NULL;
-    Class *c = find_class(lpClassName);
+    Class *c = find_class(lpClassName, hInstance);
     if (c == nullptr)
         return NULL; // ERROR_CANNOT_FIND_WND_CLASS
     if (hWndParent != NULL && live_window(hWndParent) == nullptr)

@@ -151,6 +151,16 @@ TEST_F(Queue, PaintThatIsNeverValidatedIsCaught) {
         hosted::WouldWaitForever);
 }
 
+TEST_F(Queue, AMessageGoingRoundInCirclesIsCaught) {
+    HWND self_forwarding = make_window([](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m == WM_DRAWCLIPBOARD)
+            return SendMessageW(w, m, wp, lp); // its own successor in the chain
+        return DefWindowProcW(w, m, wp, lp);
+    });
+    EXPECT_THROW(SendMessageW(self_forwarding, WM_DRAWCLIPBOARD, 0, 0), hosted::NestedTooDeep);
+    EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 0) << "the desktop works on afterwards";
+}
+
 TEST_F(Queue, TheLogTellsPostedFromDispatchedAndSentWithDepth) {
     HWND inner = make_window(default_proc, u"inner");
     HWND outer = make_window([inner](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {

@@ -50,6 +50,17 @@ TEST_F(Windows, RegisterClassWRefusesASecondClassOfTheSameNameAndHonoursItsFault
     EXPECT_EQ(hosted::class_info(u"two")->fields.lpfnWndProc, &recording_proc);
 }
 
+TEST_F(Windows, ClassesBelongToTheirModule) {
+    HWND foreign = hosted::create_foreign_window(u"main", u"another program's");
+    ASSERT_NE(foreign, (HWND)NULL);
+    EXPECT_NE(register_class(u"main", recording_proc), 0)
+        << "another program's class of the same name is another class";
+    HWND own = create(u"main", u"ours");
+    ASSERT_NE(own, (HWND)NULL);
+    EXPECT_EQ(hosted::window_info(own)->proc, &recording_proc);
+    EXPECT_EQ(hosted::class_info(u"main")->fields.hInstance, hosted::program_instance());
+}
+
 TEST_F(Windows, CreationSendsItsMessagesInsideTheCall) {
     register_class(u"main", recording_proc);
     HWND window = create(u"main", u"title", WS_OVERLAPPEDWINDOW);
