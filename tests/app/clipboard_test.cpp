@@ -1,0 +1,473 @@
+// The road of a clipboard change: another program copies, the notice runs
+// down a chain with other members, the check repairs or leaves the content.
+#include "scenario.h"
+
+#include <cstring>
+
+using namespace scenario;
+
+namespace {
+
+const UINT private_format = 0xC1A0; // a registered format of the copying program
+
+// Everything the clipboard holds, for telling "untouched" apart.
+struct Content {
+    std::vector<UINT> formats;
+    std::vector<std::vector<unsigned char>> bytes;
+    HWND owner;
+    DWORD sequence;
+};
+
+Content snapshot() {
+    Content content;
+    content.formats = hosted::clipboard_formats();
+    for (UINT format : content.formats)
+        content.bytes.push_back(
+            hosted::clipboard_bytes(format).value_or(std::vector<unsigned char>{}));
+    content.owner = hosted::clipboard_owner();
+    content.sequence = hosted::clipboard_sequence();
+    return content;
+}
+
+std::string formats_of(const std::vector<UINT> &formats) {
+    std::string out;
+    for (UINT format : formats)
+        out += " " + std::to_string(format);
+    return out.empty() ? " (none)" : out;
+}
+
+void expect_untouched(const Content &before) {
+    Content now = snapshot();
+    EXPECT_EQ(now.formats, before.formats)
+        << "formats now" << formats_of(now.formats) << ", before" << formats_of(before.formats);
+    EXPECT_TRUE(now.bytes == before.bytes)
+        << "the content changed; text now " << shown(hosted::clipboard_text());
+    EXPECT_EQ(now.owner, before.owner) << "the owner changed";
+    EXPECT_EQ(now.sequence, before.sequence) << "the clipboard was emptied or set";
+}
+
+void expect_replaced_by(const std::u16string &want) {
+    EXPECT_EQ(hosted::clipboard_formats(), std::vector<UINT>{CF_UNICODETEXT})
+        << "formats" << formats_of(hosted::clipboard_formats());
+    auto text = hosted::clipboard_text();
+    EXPECT_EQ(text, want) << "text " << shown(text) << ", wanted " << shown(want);
+    EXPECT_EQ(hosted::clipboard_owner(), main_window()) << "the owner is not vorlent";
+}
+
+// Nothing leaked, nothing left open or locked.
+void expect_clean_clipboard() {
+    EXPECT_FALSE(hosted::clipboard_is_open()) << "left open by " << hosted::clipboard_opener();
+    EXPECT_TRUE(clipboard_unlocked()) << "a clipboard block is still locked";
+    EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "blocks left over";
+    EXPECT_EQ(hosted::memory_misuses(), 0u) << "a handle was misused";
+}
+
+size_t checks_run() {
+    size_t count = 0;
+    for (const auto &record : hosted::messages_of(main_window()))
+        if (record.message == WM_CLIPBOARD_CHECK && record.via == hosted::Via::Dispatched)
+            ++count;
+    return count;
+}
+
+std::vector<hosted::ClipFormat> with_other_formats(const std::u16string &text) {
+    std::string narrow(text.begin(), text.end());
+    return {hosted::unicode_text(text), hosted::raw_format(CF_TEXT, narrow + '\0'),
+            hosted::raw_format(private_format, "{\\rtf1 rich}")};
+}
+
+std::string bytes_of_units(const std::u16string &units) {
+    std::string bytes(units.size() * 2, '\0');
+    std::memcpy(&bytes[0], units.data(), bytes.size());
+    return bytes;
+}
+
+// The chain: a member that joined after vorlent, vorlent, one that joined before.
+class ClipboardTest : public Scenario {
+  protected:
+    HWND back = NULL;
+    HWND front = NULL;
+
+    void SetUp() override {
+        Scenario::SetUp();
+        back = join_viewer(hosted::ViewerBehaviour::Forwards);
+        step("another viewer joins",
+             [this] { front = join_viewer(hosted::ViewerBehaviour::Forwards); });
+    }
+
+    void run() {
+        close_step();
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_EQ(hosted::steps_left(), 0u) << "steps not run";
+        EXPECT_EQ(chain(), (std::vector<HWND>{front, back})) << describe(chain());
+        expect_clean_clipboard();
+    }
+};
+
+struct RepairCase {
+    const char16_t *given;
+    const char16_t *repaired; // nullptr: left alone
+};
+
+std::ostream &operator<<(std::ostream &out, const RepairCase &c) {
+    return out << shown(std::u16string(c.given));
+}
+
+class RepairTest : public ClipboardTest, public ::testing::WithParamInterface<RepairCase> {};
+
+TEST_P(RepairTest, ThroughTheChain) {
+    const RepairCase &c = GetParam();
+    Content copied;
+    int back_draws = 0, front_draws = 0;
+    step("copy", [&] {
+        ASSERT_TRUE(hosted::foreign_copy(copier(), with_other_formats(c.given)));
+        copied = snapshot();
+        back_draws = hosted::foreign_viewer_draws(back);
+        front_draws = hosted::foreign_viewer_draws(front);
+    });
+    step("look", [&] {
+        if (c.repaired)
+            expect_replaced_by(c.repaired);
+        else
+            expect_untouched(copied);
+        // The members behind and in front learn of the replacement too.
+        int notices = c.repaired ? 1 : 0;
+        EXPECT_EQ(hosted::foreign_viewer_draws(back), back_draws + notices);
+        EXPECT_EQ(hosted::foreign_viewer_draws(front), front_draws + notices);
+    });
+    run();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RepairTest,
+    ::testing::Values(
+        RepairCase{u"ttp://x/y", u"http://x/y"},
+        RepairCase{u"  https://example.com/a/\r\nlong?q=1", u"https://example.com/a/long?q=1"},
+        RepairCase{u"ttp://x/\\\r\n/y", u"http://x//y"},
+        RepairCase{u"http://x/y and more", u"http://x/y"},
+        RepairCase{u"h\r\nttps://x", u"https://x"}, RepairCase{u"\u3000http://x/y", u"http://x/y"},
+        RepairCase{u"http://x/y\u3000z", u"http://x/y"},
+        RepairCase{u"ttp://x/\xD800y", u"http://x/\xD800y"},
+        RepairCase{u"ttp://\xDC00\xFFFF", u"http://\xDC00\xFFFF"},
+        RepairCase{u"http://x/y\xFFFF z", u"http://x/y\xFFFF"}, RepairCase{u"http://x/y", nullptr},
+        RepairCase{u"https://x/\xD800", nullptr}, RepairCase{u"see http://x/y", nullptr},
+        RepairCase{u"HTTP://x/y\r\n", nullptr}, RepairCase{u"ftp://x/\r\ny", nullptr},
+        RepairCase{u"", nullptr}, RepairCase{u"http://x/y\xFFFF", nullptr}));
+
+TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
+    DWORD sequence = 0;
+    size_t announced = 0, opens = 0, checks = 0;
+    step("copy a broken URL", [&] {
+        hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
+        sequence = hosted::clipboard_sequence();
+        announced = hosted::clipboard_changes_announced();
+        opens = hosted::clipboard_opens_by(main_window());
+        checks = checks_run();
+    });
+    step("look", [&] {
+        expect_replaced_by(u"http://x/y");
+        // One EmptyClipboard and one SetClipboardData: a single replacement.
+        EXPECT_EQ(hosted::clipboard_sequence() - sequence, 2u);
+        EXPECT_EQ(hosted::clipboard_changes_announced() - announced, 1u);
+        // The check of the copy and the check of the replacement, each opening once.
+        EXPECT_EQ(checks_run() - checks, 2u);
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens, 2u);
+        sequence = hosted::clipboard_sequence();
+        EXPECT_EQ(SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0), 0);
+        EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "a check changed our own content";
+    });
+    run();
+}
+
+struct TwoCopies {
+    const char16_t *first;
+    const char16_t *second;
+    const char16_t *result;
+    bool ours; // vorlent ends as the owner
+    size_t checks;
+};
+
+TEST_F(ClipboardTest, TwoChangesBeforeTheFirstCheck) {
+    const TwoCopies cases[] = {
+        {u"ttp://a", u"ttp://b", u"http://b", true, 3},
+        {u"ttp://a", u"http://c", u"http://c", false, 2},
+        {u"http://c", u"ttp://b", u"http://b", true, 3},
+    };
+    for (const TwoCopies &c : cases) {
+        SetUp();
+        SCOPED_TRACE(shown(std::u16string(c.first)) + " then " + shown(std::u16string(c.second)));
+        size_t checks = 0;
+        DWORD sequence = 0;
+        step("copy twice", [&] {
+            checks = checks_run();
+            hosted::foreign_copy_text(copier(), c.first);
+            hosted::foreign_copy_text(copier(), c.second);
+            sequence = hosted::clipboard_sequence();
+        });
+        step("look", [&] {
+            EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.result))
+                << shown(hosted::clipboard_text());
+            EXPECT_EQ(hosted::clipboard_owner(), c.ours ? main_window() : copier());
+            EXPECT_EQ(checks_run() - checks, c.checks);
+            EXPECT_EQ(hosted::clipboard_sequence() - sequence, c.ours ? 2u : 0u);
+        });
+        run();
+    }
+}
+
+TEST_F(ClipboardTest, CheckQueuedBeforeSwitchingOffStillRuns) {
+    size_t checks = 0;
+    Content left;
+    step("switch off, then copy before the switch is handled", [&] {
+        checks = checks_run();
+        hosted::user_double_clicks_icon(main_window(), 0);
+        hosted::foreign_copy_text(copier(), u"ttp://queued");
+    });
+    step("look", [&] {
+        EXPECT_FALSE(connect_checked());
+        EXPECT_EQ(chain(), (std::vector<HWND>{front, back})) << describe(chain());
+        expect_replaced_by(u"http://queued");
+        EXPECT_EQ(checks_run() - checks, 1u) << "off, yet the replacement was checked";
+        hosted::foreign_copy_text(copier(), u"ttp://while-off");
+        left = snapshot();
+    });
+    step("look again, then switch on", [&] {
+        expect_untouched(left);
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    step("look after switching on", [&] {
+        // Joining announces the present content to the new head.
+        EXPECT_TRUE(connect_checked());
+        expect_replaced_by(u"http://while-off");
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), front, back})) << describe(chain());
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::steps_left(), 0u);
+    expect_clean_clipboard();
+}
+
+TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
+    HWND holder = hosted::create_foreign_window(u"holder", u"holder");
+    Content held;
+    size_t opens = 0;
+    step("copy, then another program opens the clipboard", [&] {
+        hosted::foreign_copy_text(copier(), u"ttp://held");
+        ASSERT_TRUE(hosted::foreign_open_clipboard(holder));
+        held = snapshot();
+        opens = hosted::clipboard_opens_by(main_window());
+    });
+    step("it closes it again", [&] {
+        EXPECT_EQ(hosted::clipboard_opener(), holder);
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()), opens);
+        hosted::foreign_close_clipboard();
+    });
+    step("look", [&] {
+        expect_untouched(held); // that change is never repaired
+        hosted::foreign_copy_text(copier(), u"ttp://next");
+    });
+    step("look at the next change", [&] { expect_replaced_by(u"http://next"); });
+    run();
+}
+
+TEST_F(ClipboardTest, ContentWithoutTextIsLeftAlone) {
+    struct Case {
+        const char *label;
+        std::vector<hosted::ClipFormat> formats;
+    };
+    const Case cases[] = {
+        {"empty clipboard", {}},
+        {"narrow text only", {hosted::raw_format(CF_TEXT, std::string("ttp://x\r\ny") + '\0')}},
+        {"private format only", {hosted::raw_format(private_format, "ttp://x")}},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.label);
+        Content copied;
+        size_t opens = 0;
+        step("copy", [&] {
+            opens = hosted::clipboard_opens_by(main_window());
+            hosted::foreign_copy(copier(), c.formats);
+            copied = snapshot();
+        });
+        step("look", [&] {
+            expect_untouched(copied);
+            EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens, 1u) << "not examined once";
+        });
+        run();
+    }
+}
+
+TEST_F(ClipboardTest, ContentWithoutOwnerWindowIsExamined) {
+    step("copy with no window", [] {
+        ASSERT_TRUE(hosted::foreign_copy(NULL, {hosted::unicode_text(u" ttp://x")}));
+        EXPECT_EQ(hosted::clipboard_owner(), (HWND)NULL);
+    });
+    step("look", [] { expect_replaced_by(u"http://x"); });
+    run();
+}
+
+// The text cannot be had: the owner does not render it, or a call refuses.
+TEST_F(ClipboardTest, SourceThatCannotBeReadIsLeftAlone) {
+    struct Case {
+        const char *label;
+        hosted::Call call; // Call::Count: no fault, the owner does not render
+    };
+    const Case cases[] = {
+        {"GetClipboardData fails", hosted::Call::GetClipboardData},
+        {"GlobalLock fails", hosted::Call::GlobalLock},
+        {"owner does not render", hosted::Call::Count},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.label);
+        Content copied;
+        int allocations = 0;
+        auto copy = [&] {
+            if (c.call == hosted::Call::Count) {
+                hosted::ClipFormat delayed{CF_UNICODETEXT, {}, true};
+                hosted::foreign_copy(copier(), {delayed, hosted::raw_format(private_format, "x")});
+            } else {
+                hosted::fail_call(c.call, 1, true);
+                hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
+            }
+            copied = snapshot();
+            allocations = hosted::calls_made(hosted::Call::GlobalAlloc);
+        };
+        step("copy", copy);
+        step("look, and check once more directly", [&] {
+            expect_untouched(copied);
+            EXPECT_EQ(hosted::calls_made(hosted::Call::GlobalAlloc), allocations)
+                << "the text reached the repair";
+            expect_clean_clipboard();
+            EXPECT_EQ(SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0), 0);
+            expect_untouched(copied);
+            expect_clean_clipboard();
+            hosted::reset_faults();
+            hosted::foreign_copy_text(copier(), u"ttp://readable");
+        });
+        step("the next change is repaired", [] { expect_replaced_by(u"http://readable"); });
+        run();
+    }
+}
+
+// Blocks that break the rules of CF_UNICODETEXT.
+TEST_F(ClipboardTest, MalformedTextBlocks) {
+    struct Case {
+        const char *label;
+        std::string bytes;
+        const char16_t *repaired; // nullptr: left alone
+    };
+    const std::u16string url = u"ttp://x/\r\ny";
+    const Case cases[] = {
+        {"no NUL", bytes_of_units(url), nullptr},
+        {"no NUL, odd size", bytes_of_units(url) + 'z', nullptr},
+        {"NUL, then an odd byte", bytes_of_units(url + u'\0') + 'z', u"http://x/y"},
+        {"NUL inside, not at the end", bytes_of_units(url + u'\0' + u"rest"), u"http://x/y"},
+        {"one byte", std::string("t"), nullptr},
+        {"0 bytes", std::string(), nullptr},
+        {"a lone NUL", std::string(2, '\0'), nullptr},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.label);
+        Content copied;
+        step("copy", [&] {
+            hosted::foreign_copy(copier(), {hosted::raw_format(CF_UNICODETEXT, c.bytes),
+                                            hosted::raw_format(private_format, "x")});
+            copied = snapshot();
+        });
+        step("look", [&] {
+            if (c.repaired)
+                expect_replaced_by(c.repaired);
+            else
+                expect_untouched(copied);
+        });
+        run();
+    }
+}
+
+TEST_F(ClipboardTest, LargeBlocks) {
+    const size_t units = 32u << 20; // 64 MiB of text
+    std::u16string no_nul(units, u'x');
+    no_nul.replace(0, 6, u"ttp://");
+    std::u16string long_url = u"ttp://" + std::u16string(units / 4, u'a') + u"\r\nb";
+    std::u16string long_repaired = u"http://" + std::u16string(units / 4, u'a') + u"b";
+    Content copied;
+    step("copy 64 MiB without a NUL", [&] {
+        hosted::foreign_copy(copier(), {hosted::unicode_units(no_nul)});
+        copied = snapshot();
+    });
+    step("look, copy a long URL", [&] {
+        expect_untouched(copied);
+        hosted::foreign_copy_text(copier(), long_url);
+    });
+    step("look", [&] {
+        auto text = hosted::clipboard_text();
+        EXPECT_TRUE(text == long_repaired) << "got " << shown(text);
+        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+    });
+    run();
+}
+
+TEST_F(ClipboardTest, RefusedReplacementLeavesNothingBehind) {
+    step("copy while SetClipboardData refuses", [] {
+        hosted::fail_call(hosted::Call::SetClipboardData);
+        hosted::foreign_copy(copier(), with_other_formats(u"ttp://refused"));
+    });
+    step("look", [] {
+        EXPECT_EQ(hosted::faults_fired(), 1);
+        // Emptied before the refusal, so the content is gone, the new block freed.
+        EXPECT_TRUE(hosted::clipboard_formats().empty()) << formats_of(hosted::clipboard_formats());
+        EXPECT_EQ(hosted::live_blocks(), 0u) << "the refused block was kept";
+        expect_clean_clipboard();
+        hosted::foreign_copy_text(copier(), u"ttp://accepted");
+    });
+    step("look at the next change", [] { expect_replaced_by(u"http://accepted"); });
+    run();
+}
+
+// One change with each call of the check failing at its first, second, ...
+// call: the clipboard ends untouched, correctly repaired, or (a refused
+// replacement) empty; and clean.
+TEST_F(ClipboardTest, SweepOfFailingCallsInOneChange) {
+    const hosted::Call calls[] = {hosted::Call::OpenClipboard,    hosted::Call::GetClipboardData,
+                                  hosted::Call::GlobalLock,       hosted::Call::GlobalAlloc,
+                                  hosted::Call::SetClipboardData, hosted::Call::GetStringTypeW};
+    const std::u16string given = u"  ttp://x/\\\r\ny\u2003z";
+    for (hosted::Call call : calls) {
+        for (int nth = 1; nth < 50; ++nth) {
+            SetUp();
+            SCOPED_TRACE(std::string(hosted::call_name(call)) + " fails at call " +
+                         std::to_string(nth));
+            Content copied;
+            int fired = 0;
+            step("copy", [&] {
+                hosted::fail_call(call, nth);
+                hosted::foreign_copy(copier(), with_other_formats(given));
+                copied = snapshot();
+            });
+            step("look", [&] {
+                fired = hosted::faults_fired();
+                auto text = hosted::clipboard_text();
+                if (hosted::clipboard_owner() == copier()) {
+                    expect_untouched(copied);
+                } else if (hosted::clipboard_formats().empty()) {
+                    EXPECT_EQ(call, hosted::Call::SetClipboardData) << "content lost";
+                } else if (call == hosted::Call::GetStringTypeW) {
+                    // A failed query counts as no whitespace: U+2003 then stays.
+                    EXPECT_TRUE(text == u"http://x/y" || text == u"http://x/y\u2003z")
+                        << shown(text);
+                } else {
+                    expect_replaced_by(u"http://x/y");
+                }
+                hosted::reset_faults();
+            });
+            run();
+            if (fired == 0)
+                break;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Shared pieces of the scenario tests: running the real program on the
+// hosted desktop, finding its window, walking the viewer chain, and counting
+// what the clipboard holds.
+#ifndef VORLENT_TESTS_SCENARIO_H
+#define VORLENT_TESTS_SCENARIO_H
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "program_fixture.h"
+
+namespace scenario {
+
+extern const std::u16string main_name; // class and title of the program's window
+
+// The program's window (its class, title and procedure), NULL before it exists.
+HWND main_window();
+
+// The "Connect" check mark, read from the platform's menu record.
+bool connect_checked();
+
+// Chain members that are not the program: a ready-made viewer of the desktop,
+// or a test's own member that reports its successor through `next`.
+HWND join_viewer(hosted::ViewerBehaviour behaviour);
+void add_custom_member(HWND window, const HWND *next);
+
+// The viewer chain as the members know it, from the platform's head on. The
+// walk stops at NULL, at an unknown or destroyed window (which is listed), or
+// at the first window seen twice (listed a second time).
+std::vector<HWND> chain();
+// The chain with the program's window and known members named.
+std::string describe(const std::vector<HWND> &windows);
+
+// Blocks held by the clipboard now; with nothing else alive, every other live
+// block is a leak.
+size_t clipboard_blocks();
+// True when no clipboard block is locked.
+bool clipboard_unlocked();
+
+// Text shown with every unit outside printable ASCII as \uXXXX.
+std::string shown(const std::u16string &text);
+std::string shown(const std::optional<std::u16string> &text);
+
+// A program that copies to the clipboard.
+HWND copier();
+
+// Steps that stand for the user or other programs.
+void step(const std::string &what, hosted::Step body);
+// Ends the program as another program would: WM_CLOSE posted to its window.
+void close_step();
+
+// Forgets the members and windows above; called by the fixture.
+void forget();
+
+// A fresh desktop and program state before each test; tests that loop over
+// cases call SetUp() again for each one.
+class Scenario : public desktop_test::ProgramTest {
+  protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        forget();
+    }
+    void TearDown() override {
+        ProgramTest::TearDown();
+        forget();
+    }
+};
+
+} // namespace scenario
+
+#endif

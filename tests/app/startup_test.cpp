@@ -1,0 +1,350 @@
+// Start-up scenarios: the single-instance rule, the icons, the class, the
+// window and its set-up, the message loop, and a sweep of every failing call.
+#include "scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+struct BoxWant {
+    const char16_t *text;
+    UINT style;
+};
+
+// Exactly one box, with no owner and the caption "Error".
+void expect_one_box(const BoxWant &want) {
+    const auto &boxes = hosted::message_boxes();
+    ASSERT_EQ(boxes.size(), 1u) << "boxes shown: " << boxes.size()
+                                << (boxes.empty() ? "" : ", first: " + shown(boxes[0].text));
+    EXPECT_EQ(boxes[0].owner, (HWND)NULL) << "the box has an owner";
+    EXPECT_EQ(boxes[0].text, std::u16string(want.text)) << "text " << shown(boxes[0].text);
+    EXPECT_EQ(boxes[0].caption, u"Error") << "caption " << shown(boxes[0].caption);
+    EXPECT_EQ(boxes[0].style, want.style) << "style 0x" << std::hex << boxes[0].style;
+}
+
+std::string box_list() {
+    std::string out;
+    for (const auto &box : hosted::message_boxes())
+        out += " " + shown(box.text);
+    return out.empty() ? " (none)" : out;
+}
+
+const BoxWant already_executed = {u"vorlent is already executed.", MB_ICONERROR};
+const BoxWant cannot_register = {u"cannot register class", MB_ICONERROR};
+const BoxWant cannot_create = {u"cannot create window", MB_ICONERROR};
+const BoxWant cannot_set_icon = {u"cannot set task tray icon.", MB_OK};
+const BoxWant cannot_create_menu = {u"cannot create task tray menu.", MB_OK};
+
+using StartupTest = Scenario;
+
+TEST_F(StartupTest, NormalStartSetsUpClassWindowIconMenuAndChain) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    HWND window = NULL;
+    step("look at the running program", [&] {
+        window = main_window();
+        ASSERT_NE(window, (HWND)NULL);
+        auto info = hosted::window_info(window);
+        EXPECT_EQ(info->style, (DWORD)WS_OVERLAPPEDWINDOW) << std::hex << info->style;
+        EXPECT_FALSE(info->visible) << "the main window was shown";
+        EXPECT_EQ(info->instance, hosted::program_instance());
+
+        auto klass = hosted::class_info(main_name);
+        ASSERT_TRUE(klass.has_value()) << "no class registered";
+        EXPECT_EQ(klass->fields.lpfnWndProc, main_wnd_proc);
+        EXPECT_EQ(klass->fields.style, 0u);
+        EXPECT_EQ(klass->fields.hInstance, hosted::program_instance());
+        EXPECT_EQ(klass->fields.hIcon, hosted::icon_of_resource(IDI_CONNECTED));
+        EXPECT_EQ(klass->fields.hCursor, hosted::arrow_cursor());
+        EXPECT_EQ((HGDIOBJ)klass->fields.hbrBackground, hosted::stock_object(GRAY_BRUSH));
+        EXPECT_EQ(klass->fields.lpszMenuName, nullptr);
+
+        auto icon = hosted::tray_icon(window, 0);
+        ASSERT_TRUE(icon.has_value()) << "no tray icon";
+        EXPECT_EQ(icon->icon, hosted::icon_of_resource(IDI_CONNECTED));
+        EXPECT_TRUE(connect_checked()) << "Connect not checked after start-up";
+        EXPECT_EQ(chain(), (std::vector<HWND>{window, other})) << describe(chain());
+        EXPECT_TRUE(hosted::message_boxes().empty()) << box_list();
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::steps_left(), 0u);
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
+    EXPECT_TRUE(hosted::tray_icons().empty()) << "the icon outlived the program";
+}
+
+// Another process's window with the program's class name and title.
+TEST_F(StartupTest, WindowOfAnotherInstanceStopsTheStart) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    HWND first = hosted::create_foreign_window(main_name, main_name);
+    size_t windows_before = hosted::windows().size();
+    size_t first_messages = hosted::messages_of(first).size();
+    EXPECT_EQ(run_program(), 0);
+    expect_one_box(already_executed);
+    EXPECT_EQ(icon_connected, (HICON)NULL) << "icons were loaded after the instance was found";
+    EXPECT_EQ(hosted::windows().size(), windows_before) << "a window was created";
+    EXPECT_TRUE(hosted::tray_icons().empty());
+    EXPECT_EQ(hosted::menus_created(), 0u);
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
+    EXPECT_EQ(hosted::messages_of(first).size(), first_messages)
+        << "the running instance was sent something";
+}
+
+// The real program started a second time while the first one runs.
+TEST_F(StartupTest, SecondStartLeavesTheRunningInstanceUntouched) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    int second_exit = -1;
+    size_t first_messages = 0;
+    step("start vorlent again", [&] {
+        HWND first = main_window();
+        auto icon_before = hosted::tray_icon(first, 0);
+        size_t notify_before = hosted::notify_calls().size();
+        first_messages = hosted::messages_of(first).size();
+        second_exit = run_program();
+        EXPECT_EQ(second_exit, 0);
+        expect_one_box(already_executed);
+        EXPECT_EQ(hosted::messages_of(first).size(), first_messages)
+            << "the running instance was sent or posted something";
+        EXPECT_EQ(hosted::notify_calls().size(), notify_before) << "the icon was touched";
+        auto icon_after = hosted::tray_icon(first, 0);
+        ASSERT_TRUE(icon_after.has_value());
+        EXPECT_EQ(icon_after->icon, icon_before->icon);
+        EXPECT_EQ(chain(), (std::vector<HWND>{first, other})) << describe(chain());
+        EXPECT_TRUE(connect_checked());
+        EXPECT_EQ(hosted::menus_created(), 1u) << "the second start built a menu";
+    });
+    step("copy a broken URL", [] { hosted::foreign_copy_text(copier(), u"ttp://x/y"); });
+    std::optional<std::u16string> text;
+    step("read the clipboard", [&] { text = hosted::clipboard_text(); });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(second_exit, 0);
+    EXPECT_EQ(text, std::u16string(u"http://x/y"))
+        << "the first instance stopped repairing: " << shown(text);
+}
+
+struct NameCase {
+    const char *label;
+    const char16_t *class_name;
+    const char16_t *title;
+};
+
+std::ostream &operator<<(std::ostream &out, const NameCase &c) {
+    return out << c.label;
+}
+
+class HalfMatchTest : public Scenario, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(HalfMatchTest, DoesNotBlockTheStart) {
+    const NameCase &name = GetParam();
+    hosted::create_foreign_window(name.class_name, name.title);
+    bool ran = false;
+    step("look for the icon", [&] {
+        ran = true;
+        EXPECT_TRUE(hosted::tray_icon(main_window(), 0).has_value()) << "no icon";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(ran) << "the program did not reach its loop";
+    EXPECT_TRUE(hosted::message_boxes().empty()) << box_list();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HalfMatchTest,
+    ::testing::Values(NameCase{"class only", u"vorlent main window", u"vorlent"},
+                      NameCase{"title only", u"vorlent window", u"vorlent main window"},
+                      NameCase{"title only, class one letter longer", u"vorlent main windows",
+                               u"vorlent main window"}),
+    [](const auto &info) {
+        std::string label = info.param.label;
+        for (char &c : label)
+            if (!isalnum((unsigned char)c))
+                c = '_';
+        return label;
+    });
+
+TEST_F(StartupTest, MissingIconResourcesDoNotStopTheStart) {
+    const std::vector<std::vector<WORD>> cases = {
+        {IDI_CONNECTED}, {IDI_DISCONNECTED}, {IDI_CONNECTED, IDI_DISCONNECTED}};
+    for (const auto &missing : cases) {
+        SetUp();
+        std::string label = "missing:";
+        for (WORD id : missing) {
+            hosted::remove_icon_resource(id);
+            label += " " + std::to_string(id);
+        }
+        SCOPED_TRACE(label);
+        bool ran = false;
+        step("look for the icon", [&] {
+            ran = true;
+            EXPECT_TRUE(hosted::tray_icon(main_window(), 0).has_value()) << "no icon";
+        });
+        step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
+        step("look at the switch", [] { EXPECT_FALSE(connect_checked()); });
+        close_step();
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_TRUE(ran) << "the program did not reach its loop";
+        EXPECT_EQ(icon_connected, hosted::icon_of_resource(IDI_CONNECTED));
+        EXPECT_EQ(icon_disconnected, hosted::icon_of_resource(IDI_DISCONNECTED));
+    }
+}
+
+TEST_F(StartupTest, RefusedClassRegistrationEndsTheStart) {
+    hosted::fail_call(hosted::Call::RegisterClassW);
+    EXPECT_EQ(run_program(), 0);
+    expect_one_box(cannot_register);
+    EXPECT_EQ(main_window(), (HWND)NULL) << "a window was created";
+    EXPECT_EQ(hosted::calls_made(hosted::Call::CreateWindowExW), 0);
+    EXPECT_TRUE(hosted::tray_icons().empty());
+    EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL);
+}
+
+TEST_F(StartupTest, RefusedWindowEndsTheStartWithABox) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    hosted::fail_call(hosted::Call::CreateWindowExW);
+    int exit_code = -1;
+    EXPECT_NO_THROW(exit_code = run_program()) << "the program waited for a window it lacks";
+    EXPECT_EQ(exit_code, 0);
+    expect_one_box(cannot_create);
+    EXPECT_EQ(main_window(), (HWND)NULL);
+    EXPECT_TRUE(hosted::tray_icons().empty());
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
+}
+
+TEST_F(StartupTest, RefusedIconEndsTheStartBeforeMenuAndChain) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    hosted::fail_call(hosted::Call::NotifyIconAdd);
+    step("never reached", [] { ADD_FAILURE() << "the loop kept running after the refusal"; });
+    EXPECT_EQ(run_program(), 0);
+    expect_one_box(cannot_set_icon);
+    EXPECT_EQ(hosted::menus_created(), 0u) << "the menu was built";
+    EXPECT_TRUE(hosted::tray_icons().empty());
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << "the chain was joined: " << describe(chain());
+    EXPECT_EQ(hosted::steps_left(), 1u);
+}
+
+struct MenuFault {
+    const char *label;
+    hosted::Call call;
+    int nth;
+};
+
+std::ostream &operator<<(std::ostream &out, const MenuFault &f) {
+    return out << f.label;
+}
+
+class MenuFaultTest : public Scenario, public ::testing::WithParamInterface<MenuFault> {};
+
+TEST_P(MenuFaultTest, OneBoxAndNoChain) {
+    const MenuFault &fault = GetParam();
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    hosted::fail_call(fault.call, fault.nth);
+    step("never reached", [] { ADD_FAILURE() << "the loop kept running after the failure"; });
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::faults_fired(), 1) << "the planned fault did not fire";
+    expect_one_box(cannot_create_menu);
+    HWND window = main_window();
+    ASSERT_NE(window, (HWND)NULL);
+    EXPECT_TRUE(hosted::tray_icon(window, 0).has_value()) << "the icon added before was removed";
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << "the chain was joined: " << describe(chain());
+    EXPECT_EQ(hosted::steps_left(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MenuFaultTest,
+    ::testing::Values(MenuFault{"CreatePopupMenu", hosted::Call::CreatePopupMenu, 1},
+                      MenuFault{"AppendConnect", hosted::Call::AppendMenuW, 1},
+                      MenuFault{"AppendQuit", hosted::Call::AppendMenuW, 2},
+                      MenuFault{"CheckMenuItem", hosted::Call::CheckMenuItem, 1}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(StartupTest, GetMessageErrorEndsTheLoop) {
+    for (bool and_after : {false, true}) {
+        for (int nth : {1, 3}) {
+            SetUp();
+            SCOPED_TRACE("GetMessageW fails at call " + std::to_string(nth) +
+                         (and_after ? " and after" : " once"));
+            join_viewer(hosted::ViewerBehaviour::Forwards);
+            step("copy a URL", [] { hosted::foreign_copy_text(copier(), u"ttp://x"); });
+            step("copy another", [] { hosted::foreign_copy_text(copier(), u"ttp://y"); });
+            close_step();
+            hosted::fail_call(hosted::Call::GetMessageW, nth, and_after);
+            int exit_code = -1;
+            EXPECT_NO_THROW(exit_code = run_program()) << "the loop went on after -1";
+            EXPECT_EQ(exit_code, 0);
+            EXPECT_EQ(hosted::faults_fired(), 1) << "the loop called GetMessageW after its -1";
+            EXPECT_EQ(hosted::calls_made(hosted::Call::GetMessageW), nth);
+        }
+    }
+}
+
+TEST_F(StartupTest, ShowStateNeverShowsTheWindow) {
+    for (int show : {SW_SHOWMAXIMIZED, SW_SHOW}) {
+        SetUp();
+        SCOPED_TRACE("show state " + std::to_string(show));
+        bool looked = false;
+        step("look at the window", [&] {
+            auto info = hosted::window_info(main_window());
+            ASSERT_TRUE(info.has_value());
+            looked = true;
+            EXPECT_FALSE(info->visible);
+            EXPECT_EQ(info->style & WS_VISIBLE, 0u);
+        });
+        close_step();
+        EXPECT_EQ(run_program(show), 0);
+        EXPECT_TRUE(looked);
+        auto info = hosted::window_info(main_window());
+        ASSERT_TRUE(info.has_value());
+        EXPECT_FALSE(info->visible) << "shown by the end";
+    }
+}
+
+// Every start-up call that can fail, failing at its first, second, ... call
+// until no fault fires. The run starts with a broken URL on the clipboard and
+// another viewer in the chain, so the first check at joining does a repair.
+TEST_F(StartupTest, SweepOfFailingCalls) {
+    const hosted::Call calls[] = {
+        hosted::Call::RegisterClassW,   hosted::Call::CreateWindowExW,
+        hosted::Call::NotifyIconAdd,    hosted::Call::CreatePopupMenu,
+        hosted::Call::AppendMenuW,      hosted::Call::CheckMenuItem,
+        hosted::Call::GetMessageW,      hosted::Call::OpenClipboard,
+        hosted::Call::GetClipboardData, hosted::Call::GlobalLock,
+        hosted::Call::GlobalAlloc,      hosted::Call::SetClipboardData,
+        hosted::Call::GetStringTypeW,   hosted::Call::NotifyIconModify,
+        hosted::Call::GetCursorPos,
+    };
+    int runs = 0;
+    for (hosted::Call call : calls) {
+        for (int nth = 1; nth < 100; ++nth) {
+            SetUp();
+            SCOPED_TRACE(std::string(hosted::call_name(call)) + " fails at call " +
+                         std::to_string(nth));
+            HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+            hosted::foreign_copy_text(copier(), u" ttp://x/\r\ny\u3000z");
+            step("copy again", [] { hosted::foreign_copy_text(copier(), u"https://a/\\\r\nb"); });
+            close_step();
+            hosted::fail_call(call, nth);
+            int exit_code = -1;
+            EXPECT_NO_THROW(exit_code = run_program());
+            ++runs;
+            EXPECT_EQ(exit_code, 0);
+            EXPECT_LE(hosted::message_boxes().size(), 1u) << box_list();
+            EXPECT_FALSE(hosted::clipboard_is_open()) << "left open";
+            EXPECT_TRUE(clipboard_unlocked()) << "a clipboard block left locked";
+            EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "blocks left over";
+            EXPECT_EQ(hosted::memory_misuses(), 0u);
+            auto walk = chain();
+            std::set<HWND> unique(walk.begin(), walk.end());
+            EXPECT_EQ(unique.size(), walk.size()) << "a cycle: " << describe(walk);
+            ASSERT_FALSE(walk.empty()) << "the chain lost its members";
+            EXPECT_EQ(walk.back(), other) << describe(walk);
+            for (HWND member : walk) {
+                EXPECT_TRUE(hosted::is_window(member)) << describe(walk);
+            }
+            if (hosted::faults_fired() == 0)
+                break;
+        }
+    }
+    RecordProperty("runs", runs);
+}
+
+} // namespace

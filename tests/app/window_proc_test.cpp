@@ -1,0 +1,159 @@
+// The window procedure as other programs and the platform reach it: commands
+// with stray bits, messages it does not list, painting, and teardown.
+#include "scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+using WindowProcTest = Scenario;
+
+size_t def_calls_for(UINT message) {
+    size_t n = 0;
+    for (const auto &call : hosted::def_window_proc_calls_of(main_window()))
+        n += call.message == message;
+    return n;
+}
+
+TEST_F(WindowProcTest, CommandsWithOtherBitsDoNothing) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    std::vector<WPARAM> values = {
+        (WPARAM)IDM_QUIT | (1u << 16),
+        (WPARAM)IDM_CONNECT | (1u << 16),
+        (WPARAM)IDM_CONNECT | 0xFFFF0000u,
+        (WPARAM)IDM_QUIT | 0x80000000u,
+        0x102,
+        0,
+    };
+    if (sizeof(WPARAM) == 8) {
+        values.push_back((WPARAM)IDM_CONNECT | ((WPARAM)1 << 32));
+        values.push_back((WPARAM)IDM_QUIT | ((WPARAM)1 << 63));
+    }
+    step("send the commands", [&] {
+        for (WPARAM value : values) {
+            SCOPED_TRACE("wParam 0x" + std::to_string(value));
+            size_t queued = hosted::queued_messages().size();
+            EXPECT_EQ(SendMessageW(main_window(), WM_COMMAND, value, 0), 0);
+            EXPECT_EQ(hosted::queued_messages().size(), queued) << "something was posted";
+            EXPECT_TRUE(connect_checked()) << "the switch ran";
+            EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), other})) << describe(chain());
+            EXPECT_TRUE(hosted::tray_icon(main_window(), 0).has_value());
+            EXPECT_FALSE(hosted::quit_pending());
+        }
+        EXPECT_EQ(def_calls_for(WM_COMMAND), 0u) << "a command reached DefWindowProcW";
+    });
+    step("the plain commands still work", [] {
+        EXPECT_EQ(SendMessageW(main_window(), WM_COMMAND, IDM_CONNECT, 0), 0);
+        EXPECT_FALSE(connect_checked());
+        PostMessageW(main_window(), WM_COMMAND, IDM_QUIT, 0);
+    });
+    step("never reached", [] { ADD_FAILURE() << "IDM_QUIT did not end the program"; });
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::steps_left(), 1u);
+    EXPECT_TRUE(hosted::tray_icons().empty());
+}
+
+TEST_F(WindowProcTest, UnlistedMessagesGetDefWindowProcResult) {
+    struct Case {
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+    };
+    const Case cases[] = {
+        {WM_SIZE, 0, (100 << 16) | 100},
+        {WM_MOVE, 0, (20 << 16) | 10},
+        {WM_NULL, 7, 9},
+        {WM_USER + 1, 1, 2},
+        {0x1402, 3, 4}, // just past the program's private messages
+        {0x0215, 0, 0}, // WM_CAPTURECHANGED
+    };
+    step("send them", [&] {
+        for (const Case &c : cases) {
+            SCOPED_TRACE("message 0x" + std::to_string(c.message));
+            size_t before = hosted::def_window_proc_calls_of(main_window()).size();
+            LRESULT result = SendMessageW(main_window(), c.message, c.wparam, c.lparam);
+            auto calls = hosted::def_window_proc_calls_of(main_window());
+            ASSERT_EQ(calls.size(), before + 1) << "DefWindowProcW not called once";
+            EXPECT_EQ(calls.back().message, c.message);
+            EXPECT_EQ(calls.back().wparam, c.wparam);
+            EXPECT_EQ(calls.back().lparam, c.lparam);
+            EXPECT_EQ(result, calls.back().result) << "not DefWindowProcW's result";
+        }
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
+TEST_F(WindowProcTest, PaintValidatesAndDrawsNothing) {
+    bool painted = false;
+    step("invalidate the window", [] {
+        hosted::clear_message_log();
+        ASSERT_TRUE(hosted::invalidate_window(main_window()));
+    });
+    step("look", [&] {
+        auto info = hosted::window_info(main_window());
+        EXPECT_FALSE(info->needs_paint) << "WM_PAINT did not validate";
+        for (const auto &record : hosted::messages_of(main_window()))
+            painted |= record.message == WM_PAINT;
+        EXPECT_TRUE(painted) << "no WM_PAINT came";
+        EXPECT_EQ(def_calls_for(WM_PAINT), 0u) << "WM_PAINT reached DefWindowProcW";
+        EXPECT_FALSE(info->visible);
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(painted);
+}
+
+TEST_F(WindowProcTest, TeardownTwice) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    HWND later = NULL;
+    step("close, then destroy, then close again", [&] {
+        HWND window = main_window();
+        EXPECT_EQ(SendMessageW(window, WM_CLOSE, 0, 0), 0);
+        EXPECT_TRUE(hosted::tray_icons().empty()) << "the icon stayed";
+        EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
+        EXPECT_TRUE(hosted::quit_pending());
+        // A member that joins now must keep its place through the second teardown.
+        later = join_viewer(hosted::ViewerBehaviour::Forwards);
+        size_t notify = hosted::notify_calls().size();
+        EXPECT_EQ(SendMessageW(window, WM_DESTROY, 0, 0), 0);
+        EXPECT_EQ(chain(), (std::vector<HWND>{later, other})) << describe(chain());
+        EXPECT_EQ(hosted::foreign_viewer_next(later), other);
+        EXPECT_TRUE(hosted::tray_icons().empty());
+        for (size_t i = notify; i < hosted::notify_calls().size(); ++i) {
+            EXPECT_EQ(hosted::notify_calls()[i].message, (DWORD)NIM_DELETE)
+                << "the second teardown did more than remove";
+        }
+        EXPECT_EQ(SendMessageW(window, WM_CLOSE, 0, 0), 0);
+        EXPECT_EQ(chain(), (std::vector<HWND>{later, other})) << describe(chain());
+        EXPECT_EQ(def_calls_for(WM_CLOSE) + def_calls_for(WM_DESTROY), 0u);
+    });
+    step("never reached", [] { ADD_FAILURE() << "the loop went on after WM_CLOSE"; });
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::steps_left(), 1u);
+    EXPECT_EQ(hosted::quit_code(), 0);
+}
+
+TEST_F(WindowProcTest, CloseFromAnotherProgram) {
+    for (bool sent : {false, true}) {
+        SetUp();
+        SCOPED_TRACE(sent ? "WM_CLOSE sent" : "WM_CLOSE posted");
+        HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+        step("another program closes vorlent", [&] {
+            if (sent)
+                SendMessageW(main_window(), WM_CLOSE, 0, 0);
+            else
+                PostMessageW(main_window(), WM_CLOSE, 0, 0);
+        });
+        step("never reached", [] { ADD_FAILURE() << "the loop went on after WM_CLOSE"; });
+        EXPECT_EQ(run_program(), 0);
+        HWND window = main_window();
+        ASSERT_NE(window, (HWND)NULL) << "the window is gone";
+        EXPECT_FALSE(hosted::window_info(window)->destroyed) << "the window was destroyed";
+        EXPECT_TRUE(hosted::tray_icons().empty());
+        EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
+        EXPECT_EQ(hosted::steps_left(), 1u);
+    }
+}
+
+} // namespace
