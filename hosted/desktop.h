@@ -42,7 +42,11 @@ HINSTANCE program_instance();
 // told to wait (see below), run the next step, then look again.
 using Step = std::function<void()>;
 
-// Appends a step; `what` names it in diagnostics.
+// Appends a step; `what` names it in diagnostics. Calls a step makes itself
+// count no fault (they stand for other programs); the program's calls that
+// follow from it, inside any window procedure, count as usual. A step that
+// stands for the program (a second start, say) can count its calls with a
+// hosted::CountedCalls of its own.
 void add_step(const std::string &what, Step step);
 // Steps not yet run.
 size_t steps_left();
