@@ -115,17 +115,20 @@ static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const 
 // plain text and line breaks are taken a block at a time, otherwise every
 // unit on its own.
 static int join(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end) {
+    // Local cursor and room, so that they can live in registers.
+    WCHAR *dst = *pdst;
+    SIZE_T dstmax = *pdstmax;
     int changed = 0;
     SIZE_T pending_backslashes = 0;
-    if (dst_terminate(pdst, pdstmax))
+    if (dst_terminate(&dst, &dstmax))
         return 0;
     for (;; ++src) {
         if (src_end != NULL && pending_backslashes == 0 && (is_plain(*src) || is_line_break(*src)))
-            changed |= copy_blocks(pdst, pdstmax, &src, src_end);
+            changed |= copy_blocks(&dst, &dstmax, &src, src_end);
         WCHAR unit = *src;
         if (unit == 0)
             break;
-        if (dst_terminate(pdst, pdstmax))
+        if (dst_terminate(&dst, &dstmax))
             break; // out of room: not a change
         if (is_line_break(unit)) {
             // The line break goes, and with it the backslashes that continued the line.
@@ -140,12 +143,14 @@ static int join(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *sr
         } else {
             int full = 0;
             for (; pending_backslashes > 0 && !full; --pending_backslashes)
-                full = dst_put(pdst, pdstmax, 0x005C);
-            if (full || dst_put(pdst, pdstmax, unit))
+                full = dst_put(&dst, &dstmax, 0x005C);
+            if (full || dst_put(&dst, &dstmax, unit))
                 break;
         }
     }
-    **pdst = 0;
+    *dst = 0;
+    *pdst = dst;
+    *pdstmax = dstmax;
     return changed;
 }
 
