@@ -45,7 +45,8 @@ static std::string hex_bytes(const std::string &hex) {
 
 // One block for a put argument: u:TEXT, a:TEXT (CF_TEXT, units below 256),
 // p:TEXT (the private format), raw:HEX (CF_UNICODETEXT bytes as given),
-// big:MIB (a URL broken once, then 'y' up to MIB mebibytes, in CF_UNICODETEXT).
+// big:MIB (a URL broken once, then 'y' up to MIB mebibytes, in CF_UNICODETEXT),
+// norender (CF_UNICODETEXT promised for delayed rendering that never comes).
 static bool set_one(const std::string &arg) {
     size_t colon = arg.find(':');
     std::string kind = arg.substr(0, colon);
@@ -70,19 +71,29 @@ static bool set_one(const std::string &arg) {
         std::wstring text = L"http://x/\r\n";
         text.resize(units - 1, L'y');
         block = text_block(text);
+    } else if (kind == "norender") {
+        // Promised but never rendered: the owner ignores WM_RENDERFORMAT.
+        SetClipboardData(CF_UNICODETEXT, NULL);
+        return true;
     } else {
         return false;
     }
     return block != NULL && SetClipboardData(format, block) != NULL;
 }
 
-// put [noowner] ARG...: replaces the clipboard content by the given formats.
+// put [noowner] [hold:MS] ARG...: replaces the clipboard content by the given
+// formats; with hold, opens the clipboard again at once and keeps it open.
 void cmd_put(const std::vector<std::string> &words) {
     size_t first = 1;
     HWND opener = owner_window;
-    if (words.size() > 1 && words[1] == "noowner") {
+    DWORD hold_ms = 0;
+    if (words.size() > first && words[first] == "noowner") {
         opener = NULL;
-        first = 2;
+        ++first;
+    }
+    if (words.size() > first && words[first].compare(0, 5, "hold:") == 0) {
+        hold_ms = (DWORD)atol(words[first].c_str() + 5);
+        ++first;
     }
     if (!open_clipboard(opener, 2000)) {
         reply(false, "cannot-open");
@@ -93,8 +104,14 @@ void cmd_put(const std::vector<std::string> &words) {
     for (size_t i = first; i < words.size(); ++i)
         ok = set_one(words[i]) && ok;
     CloseClipboard();
+    bool held = hold_ms > 0 && OpenClipboard(owner_window);
+    if (held) {
+        pump_until(hold_ms, [] { return false; });
+        CloseClipboard();
+    }
     char text[64];
-    snprintf(text, sizeof text, "seq=%lu", (unsigned long)GetClipboardSequenceNumber());
+    snprintf(text, sizeof text, "seq=%lu held=%d", (unsigned long)GetClipboardSequenceNumber(),
+             held ? 1 : 0);
     reply(ok, text);
 }
 
@@ -168,6 +185,7 @@ static std::string read_fields(void) {
                  (unsigned long)text.size(), fnv1a(text.c_str(), text.size()));
         fields += numbers;
         // Huge texts are compared by length and hash; the reply keeps a head.
+        fields += " tail=" + escape(text.substr(text.size() > 16 ? text.size() - 16 : 0));
         fields += " text=" + escape(text.substr(0, 4096));
     }
     return fields;
@@ -196,18 +214,6 @@ void cmd_wait_owner(const std::vector<std::string> &words) {
     char text[64];
     snprintf(text, sizeof text, "ms=%llu owner=", GetTickCount64() - start);
     reply(ok, text + owner_name(GetClipboardOwner()));
-}
-
-// hold MS: another program keeping the clipboard open for MS milliseconds.
-void cmd_hold(const std::vector<std::string> &words) {
-    DWORD hold_ms = words.size() > 1 ? (DWORD)atol(words[1].c_str()) : 500;
-    if (!open_clipboard(owner_window, 2000)) {
-        reply(false, "cannot-open");
-        return;
-    }
-    pump_until(hold_ms, [] { return false; });
-    CloseClipboard();
-    reply(true, "held");
 }
 
 // latency N: N broken URLs placed one after another; for each, the time until

@@ -3,6 +3,7 @@ read back in every format, text left alone, and the X11 clipboard."""
 import subprocess
 import time
 
+import tray_pictures
 import url_cases
 from e2e_support import formats_of, u
 from wine_client import escape, wait_for
@@ -17,12 +18,13 @@ def test_clipboard_chain(t):
     # Two windows of ours join before vorlent: the chain is 0 -> 1.
     driver("join", 1)
     driver("join", 0)
-    vorlent = t.start_vorlent()
-    # vorlent's join: Wine sends it WM_DRAWCLIPBOARD at once, which it passes on.
-    t.driver("wait-draws", 1, 1, 5000)
     base0, base1 = t.draws(0), t.draws(1)
-    t.check(base0 >= 1 and base1 >= 1, "the notification of vorlent's join went down the "
-            "chain: %d, %d" % (base0, base1))
+    vorlent = t.start_vorlent()
+    # Wine sends vorlent's join its WM_DRAWCLIPBOARD inside SetClipboardViewer,
+    # before vorlent knows its successor: that one goes no further.
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    t.equal((t.draws(0), t.draws(1)), (base0, base1),
+            "notifications reaching the chain behind vorlent from its own join")
 
     steps = [
         ("a broken URL: the change and vorlent's replacement", u("http://x/\r\ny"), 2),

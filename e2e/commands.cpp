@@ -10,7 +10,6 @@ void cmd_wait_draws(const std::vector<std::string> &words);
 void cmd_put(const std::vector<std::string> &words);
 void cmd_read(const std::vector<std::string> &words);
 void cmd_wait_owner(const std::vector<std::string> &words);
-void cmd_hold(const std::vector<std::string> &words);
 void cmd_latency(const std::vector<std::string> &words);
 void cmd_find(const std::vector<std::string> &words);
 void cmd_msgbox(const std::vector<std::string> &words);
@@ -21,6 +20,7 @@ void cmd_menu_gone(const std::vector<std::string> &words);
 void cmd_tooltip(const std::vector<std::string> &words);
 void cmd_counters(const std::vector<std::string> &words);
 void cmd_repaint(const std::vector<std::string> &words);
+void cmd_soak(const std::vector<std::string> &words);
 
 struct Command {
     const char *name;
@@ -35,7 +35,7 @@ static const Command commands[] = {
     {"put", cmd_put},
     {"read", cmd_read},
     {"wait-owner", cmd_wait_owner},
-    {"hold", cmd_hold},
+
     {"latency", cmd_latency},
     {"find", cmd_find},
     {"msgbox", cmd_msgbox},
@@ -46,6 +46,7 @@ static const Command commands[] = {
     {"tooltip", cmd_tooltip},
     {"counters", cmd_counters},
     {"repaint", cmd_repaint},
+    {"soak", cmd_soak},
 };
 
 void run_command(const std::vector<std::string> &words) {

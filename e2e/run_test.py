@@ -14,12 +14,15 @@ import traceback
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import bad_content_tests  # noqa: E402
 import clipboard_tests  # noqa: E402
 import shell_tests  # noqa: E402
+import soak_tests  # noqa: E402
 from desktop import Desktop  # noqa: E402
 from e2e_support import Failed, Test  # noqa: E402
 
-TESTS = dict(shell_tests.TESTS, **clipboard_tests.TESTS)
+TESTS = dict(shell_tests.TESTS, **clipboard_tests.TESTS, **bad_content_tests.TESTS,
+             **soak_tests.TESTS)
 
 
 def main():
@@ -31,7 +34,7 @@ def main():
 
     artifacts = os.path.join(args.artifacts, args.name)
     os.makedirs(artifacts, exist_ok=True)
-    log_file = open(os.path.join(artifacts, "log.txt"), "w")
+    log_file = open(os.path.join(artifacts, "log.txt"), "w", buffering=1)
     started = time.time()
 
     def log(line):

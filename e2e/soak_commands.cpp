@@ -1,0 +1,305 @@
+// Driver command for the soak: many clipboard changes with their expected
+// outcome, mixed with switches off and on, second starts of vorlent and
+// chain members joining and leaving; every outcome is checked.
+#include "driver.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+struct SoakCase {
+    std::wstring given;
+    std::wstring repaired; // meaningful when repairs is set
+    bool repairs;
+};
+
+static std::vector<SoakCase> read_cases(const std::string &path) {
+    std::vector<SoakCase> cases;
+    FILE *file = fopen(path.c_str(), "r");
+    if (file == NULL)
+        return cases;
+    static char line[1 << 16];
+    while (fgets(line, sizeof line, file) != NULL) {
+        line[strcspn(line, "\r\n")] = 0;
+        char *space = strchr(line, ' ');
+        if (space == NULL)
+            continue;
+        *space = 0;
+        SoakCase item;
+        item.given = unescape(line);
+        item.repairs = strcmp(space + 1, "-") != 0;
+        if (item.repairs)
+            item.repaired = unescape(space + 1);
+        cases.push_back(item);
+    }
+    fclose(file);
+    return cases;
+}
+
+struct Soak {
+    long changes = 0, repaired = 0, untouched = 0, while_off = 0;
+    long switches = 0, second_starts = 0, chain_moves = 0, failures = 0;
+    bool connected = true;
+    long expected[max_viewers] = {};
+};
+
+static void fail(Soak &soak, const std::string &what) {
+    if (++soak.failures <= 20)
+        printf("soak failure at change %ld: %s\n", soak.changes, what.c_str());
+    fflush(stdout);
+}
+
+// Places one text as the driver's window, in CF_UNICODETEXT only.
+static bool place(const std::wstring &text) {
+    if (!pump_until(2000, [] { return OpenClipboard(owner_window) != 0; }))
+        return false;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    memcpy(GlobalLock(block), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    return true;
+}
+
+static bool read_text(std::wstring &text, HWND &owner) {
+    if (!pump_until(2000, [] { return OpenClipboard(owner_window) != 0; }))
+        return false;
+    owner = GetClipboardOwner();
+    HANDLE block = GetClipboardData(CF_UNICODETEXT);
+    const wchar_t *units = block != NULL ? (const wchar_t *)GlobalLock(block) : NULL;
+    text = units != NULL ? units : L"";
+    if (units != NULL)
+        GlobalUnlock(block);
+    CloseClipboard();
+    return units != NULL;
+}
+
+// Every joined viewer of ours must see `more` further notifications, no fewer
+// and (by the time the wait ends) no more.
+static void expect_draws(Soak &soak, long more, const char *what) {
+    for (int i = 0; i < max_viewers; ++i) {
+        if (viewers[i].joined)
+            soak.expected[i] += more;
+    }
+    bool reached = pump_until(5000, [&] {
+        for (int i = 0; i < max_viewers; ++i) {
+            if (viewers[i].joined && viewers[i].draws < soak.expected[i])
+                return false;
+        }
+        return true;
+    });
+    for (int i = 0; i < max_viewers; ++i) {
+        if (viewers[i].joined && viewers[i].draws != soak.expected[i]) {
+            char text[160];
+            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want %ld%s", what, i,
+                     viewers[i].draws, soak.expected[i], reached ? "" : " (timed out)");
+            fail(soak, text);
+            soak.expected[i] = viewers[i].draws; // report each fault once
+        }
+    }
+}
+
+static void expect_repair(Soak &soak, const std::wstring &wanted, const char *what) {
+    HWND vorlent = find_vorlent();
+    if (!pump_until(5000, [&] { return GetClipboardOwner() == vorlent; })) {
+        fail(soak, std::string(what) + ": vorlent did not take the clipboard");
+        return;
+    }
+    std::wstring text;
+    HWND owner = NULL;
+    if (!read_text(text, owner) || text != wanted || owner != vorlent)
+        fail(soak, std::string(what) + ": read back " + escape(text) + " want " + escape(wanted));
+}
+
+static void one_change(Soak &soak, const SoakCase &item, const SoakCase &sentinel) {
+    if (!place(item.given)) {
+        fail(soak, "cannot place " + escape(item.given));
+        return;
+    }
+    ++soak.changes;
+    if (!soak.connected) {
+        ++soak.while_off;
+        expect_draws(soak, 1, "while off");
+        std::wstring text;
+        HWND owner = NULL;
+        read_text(text, owner);
+        if (owner != owner_window || text != item.given.substr(0, item.given.find(L'\0')))
+            fail(soak, "changed while off: " + escape(text));
+        return;
+    }
+    if (item.repairs) {
+        ++soak.repaired;
+        expect_draws(soak, 2, "repair");
+        expect_repair(soak, item.repaired, "repair");
+        return;
+    }
+    // Left alone: a repair right after it shows, by the count of notifications,
+    // that vorlent's check of this text (which runs first) replaced nothing.
+    ++soak.untouched;
+    place(sentinel.given);
+    ++soak.changes;
+    expect_draws(soak, 3, "untouched text and the repair after it");
+    expect_repair(soak, sentinel.repaired, "repair after untouched text");
+}
+
+static void switch_connect(Soak &soak) {
+    HWND vorlent = find_vorlent();
+    // Clean text first, so that the join, which examines the clipboard at
+    // once, has nothing to repair.
+    if (!soak.connected) {
+        place(L"soak: clean text before switching on");
+        ++soak.changes;
+        expect_draws(soak, 1, "clean text before switching on");
+    }
+    DWORD_PTR result = 0;
+    // Sent, not posted: it returns once the switch is done.
+    if (!SendMessageTimeoutW(vorlent, WM_COMMAND, 0x101, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        fail(soak, "the switch was not answered");
+    soak.connected = !soak.connected;
+    ++soak.switches;
+    // Joining examines the clipboard at once, but that notification reaches
+    // vorlent before it knows its successor, so it goes no further.
+    expect_draws(soak, 0, "switching");
+}
+
+struct BoxSearch {
+    DWORD pid;
+    HWND box;
+};
+
+static BOOL CALLBACK find_box(HWND window, LPARAM context) {
+    BoxSearch *search = (BoxSearch *)context;
+    wchar_t name[32] = L"";
+    GetClassNameW(window, name, 32);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && wcscmp(name, L"#32770") == 0 && IsWindowVisible(window)) {
+        search->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static void second_start(Soak &soak, const std::wstring &exe) {
+    ++soak.second_starts;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::wstring command = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+                        &process)) {
+        fail(soak, "cannot start a second vorlent");
+        return;
+    }
+    BoxSearch search = {process.dwProcessId, NULL};
+    pump_until(20000, [&] {
+        EnumWindows(find_box, (LPARAM)&search);
+        return search.box != NULL;
+    });
+    if (search.box == NULL) {
+        fail(soak, "the second start showed no box");
+    } else {
+        HWND text_control = GetDlgItem(search.box, 0xFFFF);
+        wchar_t text[128] = L"";
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(text_control, WM_GETTEXT, 128, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                            &copied);
+        if (wcscmp(text, L"vorlent is already executed.") != 0)
+            fail(soak, "box text " + escape(text));
+        PostMessageW(GetDlgItem(search.box, IDOK), BM_CLICK, 0, 0);
+    }
+    DWORD code = 1;
+    bool ended = pump_until(
+        20000, [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; });
+    GetExitCodeProcess(process.hProcess, &code);
+    if (!ended || code != 0)
+        fail(soak, "the second start did not end with 0");
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+static void move_member(Soak &soak, int index) {
+    ++soak.chain_moves;
+    Viewer &viewer = viewers[index];
+    if (viewer.joined) {
+        ChangeClipboardChain(viewer.window, viewer.next);
+        viewer.joined = false;
+        viewer.next = NULL;
+        return;
+    }
+    HWND window = viewer_window(index);
+    viewer.joined = true;
+    soak.expected[index] = viewer.draws;
+    // The platform tells the new head of the present content at once, before
+    // it knows its successor: that notification goes only to it.
+    viewer.next = SetClipboardViewer(window);
+    soak.expected[index] += 1;
+    pump_until(2000, [&] { return viewer.draws >= soak.expected[index]; });
+}
+
+// soak CASEFILE CHANGES EXE [SWITCH_EVERY START_EVERY MOVE_EVERY]
+void cmd_soak(const std::vector<std::string> &words) {
+    if (words.size() < 4) {
+        reply(false, "usage=soak\\sCASEFILE\\sCHANGES\\sEXE");
+        return;
+    }
+    std::vector<SoakCase> cases = read_cases(words[1]);
+    long total = atol(words[2].c_str());
+    std::wstring exe = unescape(words[3]);
+    long switch_every = words.size() > 4 ? atol(words[4].c_str()) : 997;
+    long start_every = words.size() > 5 ? atol(words[5].c_str()) : 2003;
+    long move_every = words.size() > 6 ? atol(words[6].c_str()) : 331;
+    SoakCase sentinel;
+    sentinel.repairs = false;
+    for (const SoakCase &item : cases) {
+        if (item.repairs) {
+            sentinel = item;
+            break;
+        }
+    }
+    if (cases.empty() || !sentinel.repairs || find_vorlent() == NULL) {
+        reply(false, "cases-or-vorlent-missing");
+        return;
+    }
+    Soak soak;
+    for (int i = 0; i < max_viewers; ++i)
+        soak.expected[i] = viewers[i].draws;
+    unsigned long seed = 12345;
+    long last_switch = 0, last_start = 0, last_move = 0, step = 0;
+    ULONGLONG started = GetTickCount64();
+    while (soak.changes < total) {
+        seed = seed * 1103515245u + 12345u;
+        one_change(soak, cases[(seed >> 8) % cases.size()], sentinel);
+        ++step;
+        // Watching stays on for switch_every changes and off for a tenth of that.
+        long period = soak.connected ? switch_every : switch_every / 10 + 1;
+        if (soak.changes - last_switch >= period) {
+            last_switch = soak.changes;
+            switch_connect(soak);
+        }
+        if (soak.changes - last_start >= start_every) {
+            last_start = soak.changes;
+            second_start(soak, exe);
+        }
+        if (soak.changes - last_move >= move_every) {
+            last_move = soak.changes;
+            move_member(soak, 1 + (int)(soak.chain_moves % 2));
+        }
+        if (step % 1000 == 0) {
+            printf("soak: %ld changes, %ld failures, %llu s\n", soak.changes, soak.failures,
+                   (GetTickCount64() - started) / 1000);
+            fflush(stdout);
+        }
+    }
+    if (!soak.connected)
+        switch_connect(soak);
+    char text[300];
+    snprintf(text, sizeof text,
+             "changes=%ld repaired=%ld untouched=%ld while_off=%ld switches=%ld "
+             "second_starts=%ld chain_moves=%ld failures=%ld seconds=%llu",
+             soak.changes, soak.repaired, soak.untouched, soak.while_off, soak.switches,
+             soak.second_starts, soak.chain_moves, soak.failures,
+             (GetTickCount64() - started) / 1000);
+    reply(soak.failures == 0, text);
+}
