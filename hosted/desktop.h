@@ -175,7 +175,7 @@ std::vector<DefWindowProcCall> def_window_proc_calls_of(HWND window);
 struct BoxRecord {
     HWND owner;
     std::u16string text;
-    std::u16string caption;
+    std::u16string caption; // "Error" when MessageBoxW was given none, as Windows shows
     UINT style;
     int result;         // what MessageBoxW returned
     bool ended_by_quit; // WM_QUIT ended it (re-posted, result 0)
@@ -325,7 +325,12 @@ size_t clipboard_opens_by(HWND window);
 // ---- Clipboard viewer chain --------------------------------------------------
 
 // The first member of the chain, the only one the platform knows; NULL when
-// the chain is empty.
+// the chain is empty. As on Wine: SetClipboardViewer sends WM_DRAWCLIPBOARD
+// to the new head before it returns; ChangeClipboardChain for the head makes
+// its follower the head without a message, for any other window it sends
+// WM_CHANGECBCHAIN(removed, follower) to the head, and it fails for a
+// destroyed window or follower; every announced change sends the head
+// WM_DRAWCLIPBOARD(owner, 0); a destroyed head leaves the chain empty.
 HWND clipboard_viewer();
 
 // Ready-made foreign chain members. Each keeps its own successor, like a
