@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,6 +106,51 @@ void BM_RegexTypicalUrl(benchmark::State &state) {
 }
 BENCHMARK(BM_RegexTypicalUrl);
 
+// Seconds taken by `times` calls of f.
+template <class F> double seconds_for(F f, int times) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i)
+        f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The goals as ratios, each side timed in turn within every iteration so that
+// a change of clock speed or load on this shared machine hits both alike.
+void BM_PairedRepairAndMemcpy(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, ascii_path());
+    std::vector<char16_t> copy(text.size() + 1);
+    double repair = 0, memcpy_time = 0;
+    for (auto _ : state) {
+        memcpy_time += seconds_for(
+            [&] {
+                memcpy(copy.data(), text.c_str(), (text.size() + 1) * sizeof(char16_t));
+                benchmark::DoNotOptimize(copy.data());
+                benchmark::ClobberMemory();
+            },
+            1);
+        repair += seconds_for([&] { repair_and_free(text); }, 1);
+    }
+    state.counters["repair_us"] = 1e6 * repair / double(state.iterations());
+    state.counters["memcpy_us"] = 1e6 * memcpy_time / double(state.iterations());
+    state.counters["ratio"] = memcpy_time / repair;
+}
+BENCHMARK(BM_PairedRepairAndMemcpy);
+
+void BM_PairedNonUrl(benchmark::State &state) {
+    std::u16string short_text = plain_text(10);
+    std::u16string long_text = plain_text(100 * MIB / 2);
+    double short_time = 0, long_time = 0;
+    const int batch = 1000;
+    for (auto _ : state) {
+        short_time += seconds_for([&] { repair_and_free(short_text); }, batch);
+        long_time += seconds_for([&] { repair_and_free(long_text); }, batch);
+    }
+    state.counters["ns_10_units"] = 1e9 * short_time / double(batch * state.iterations());
+    state.counters["ns_100_MiB"] = 1e9 * long_time / double(batch * state.iterations());
+    state.counters["ratio"] = long_time / short_time;
+}
+BENCHMARK(BM_PairedNonUrl);
+
 // Collects the time per iteration of every run for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -115,10 +161,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             double per_iteration = run.iterations > 0
                                        ? run.real_accumulated_time / double(run.iterations)
                                        : run.real_accumulated_time;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                seconds[name] = per_iteration;
-            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
-                seconds[name] = per_iteration;
+            bool use = (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+                       (run.run_type == Run::RT_Iteration && run.repetitions <= 1);
+            if (!use)
+                continue;
+            seconds[name] = per_iteration;
+            auto paired = run.counters.find("ratio");
+            if (paired != run.counters.end())
+                ratios[name] = paired->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -129,7 +179,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
             return 0;
         return s->second / f->second;
     }
+    // The ratio counter of a paired benchmark; 0 when it was not run.
+    double paired(const char *name) const {
+        auto r = ratios.find(name);
+        return r == ratios.end() ? 0 : r->second;
+    }
     std::map<std::string, double> seconds;
+    std::map<std::string, double> ratios;
 };
 
 // The engine and the regex script agree on every benchmark text, so the
@@ -176,20 +232,25 @@ int main(int argc, char **argv) {
     benchmark::Shutdown();
 
     double to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairWrappedUrl");
+    double paired_memcpy = reporter.paired("BM_PairedRepairAndMemcpy");
     double cjk_to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairCjkUrl");
     double regex_1mib = reporter.ratio("BM_RegexWrappedUrl", "BM_RepairWrappedUrl");
     double regex_typical = reporter.ratio("BM_RegexTypicalUrl", "BM_RepairTypicalUrl");
     double non_url = reporter.ratio("BM_RepairNonUrl/52428800", "BM_RepairNonUrl/10");
-    printf("\nratios measured in this run\n");
-    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f (goal >= 0.25)\n", to_memcpy);
+    double paired_non_url = reporter.paired("BM_PairedNonUrl");
+    printf("\nratios measured in this run (0 where a benchmark was not run)\n");
+    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f (goal >= 0.25)\n",
+           to_memcpy, paired_memcpy);
     printf("  repair speed / memcpy speed, 1 MiB CJK URL:     %.3f\n", cjk_to_memcpy);
     printf("  regex time / repair time, 1 MiB wrapped URL:    %.1f\n", regex_1mib);
     printf("  regex time / repair time, 120-unit URL:         %.1f\n", regex_typical);
-    printf("  no URL, time at 100 MiB / time at 10 units:     %.3f (goal within 0.90..1.10)\n",
-           non_url);
+    printf(
+        "  no URL, time at 100 MiB / time at 10 units:     %.3f, paired %.3f (goal 0.90..1.10)\n",
+        non_url, paired_non_url);
     if (!goals)
         return 0;
-    bool met = to_memcpy >= 0.25 && non_url >= 0.90 && non_url <= 1.10;
+    // The paired figures decide: they are the ones measured side by side.
+    bool met = paired_memcpy >= 0.25 && paired_non_url >= 0.90 && paired_non_url <= 1.10;
     printf("goals %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
 }
