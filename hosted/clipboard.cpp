@@ -15,6 +15,8 @@ namespace {
 struct Entry {
     UINT format;
     HGLOBAL block; // NULL: offered, not yet rendered
+    UINT from;     // the format it is converted from, 0 for none
+    bool synthesized;
 };
 
 bool open = false;
@@ -27,6 +29,10 @@ bool rendering = false; // inside WM_RENDERFORMAT: setting data changes nothing
 size_t announced = 0;
 size_t opens = 0;
 std::map<HWND, size_t> opens_by;
+bool synthesizing = false;
+
+std::vector<unsigned char> read_block(HGLOBAL block);
+HGLOBAL make_block(const std::vector<unsigned char> &bytes);
 
 Entry *find_entry(UINT format) {
     for (Entry &entry : entries) {
@@ -34,6 +40,61 @@ Entry *find_entry(UINT format) {
             return &entry;
     }
     return nullptr;
+}
+
+// At closing, the platform offers the text formats it can make from the
+// text that was set, and the locale of that text.
+bool synthesize_formats() {
+    UINT source8 = find_entry(CF_TEXT) != nullptr      ? CF_TEXT
+                   : find_entry(CF_OEMTEXT) != nullptr ? CF_OEMTEXT
+                                                       : 0;
+    UINT source16 = find_entry(CF_UNICODETEXT) != nullptr ? CF_UNICODETEXT : 0;
+    if (source8 == 0 && source16 == 0)
+        return false;
+    bool added = false;
+    if (find_entry(CF_LOCALE) == nullptr) {
+        const unsigned char english_us[4] = {0x09, 0x04, 0, 0}; // LCID 1033
+        entries.push_back(Entry{CF_LOCALE,
+                                make_block(std::vector<unsigned char>(english_us, english_us + 4)),
+                                0, true});
+        added = true;
+    }
+    for (UINT format : {static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_OEMTEXT),
+                        static_cast<UINT>(CF_UNICODETEXT)}) {
+        if (find_entry(format) != nullptr)
+            continue;
+        UINT from = format == CF_UNICODETEXT ? source8 : (source16 != 0 ? source16 : source8);
+        entries.push_back(Entry{format, NULL, from, true});
+        added = true;
+    }
+    return added;
+}
+
+// The text of `from` in `format`, up to its terminator and with one: units
+// below 0x80 kept, others '?' going to 8 bits and Latin-1 coming from them.
+HGLOBAL convert_text(HGLOBAL source, UINT from, UINT format) {
+    std::vector<unsigned char> in = read_block(source);
+    std::vector<unsigned int> units;
+    if (from == CF_UNICODETEXT) {
+        for (size_t i = 0; i + 1 < in.size() && (in[i] | in[i + 1]) != 0; i += 2)
+            units.push_back(in[i] | (in[i + 1] << 8));
+    } else {
+        for (size_t i = 0; i < in.size() && in[i] != 0; ++i)
+            units.push_back(in[i]);
+    }
+    std::vector<unsigned char> out;
+    for (unsigned int unit : units) {
+        if (format == CF_UNICODETEXT) {
+            out.push_back(static_cast<unsigned char>(unit & 0xFF));
+            out.push_back(static_cast<unsigned char>(unit >> 8));
+        } else {
+            out.push_back(unit < 0x80 || from != CF_UNICODETEXT ? static_cast<unsigned char>(unit)
+                                                                : '?');
+        }
+    }
+    out.insert(out.end(), format == CF_UNICODETEXT ? 2 : 1, 0);
+    UncountedCalls uncounted;
+    return make_block(out);
 }
 
 void announce_change() {
@@ -120,6 +181,7 @@ void reset_clipboard() {
     sequence = 0;
     sequence_at_open = 0;
     rendering = false;
+    synthesizing = false;
     announced = 0;
     opens = 0;
     opens_by.clear();
@@ -216,6 +278,15 @@ HWND clipboard_owner() {
     return owner;
 }
 
+void set_synthesized_text(bool on) {
+    synthesizing = on;
+}
+
+bool clipboard_format_synthesized(UINT format) {
+    Entry *entry = find_entry(format);
+    return entry != nullptr && entry->synthesized;
+}
+
 bool clipboard_is_open() {
     return open;
 }
@@ -268,8 +339,11 @@ BOOL WINAPI CloseClipboard(void) {
     open = false;
     opener = NULL;
     // Closed first, so the chain finds the clipboard free.
-    if (sequence != sequence_at_open)
+    if (sequence != sequence_at_open) {
+        if (synthesizing && synthesize_formats())
+            ++sequence;
         announce_change();
+    }
     return TRUE;
 }
 
@@ -299,11 +373,13 @@ HGLOBAL WINAPI SetClipboardData(UINT uFormat, HGLOBAL hMem) {
         return NULL;
     Entry *entry = find_entry(uFormat);
     if (entry == nullptr) {
-        entries.push_back(Entry{uFormat, hMem});
+        entries.push_back(Entry{uFormat, hMem, 0, false});
     } else {
         if (entry->block != NULL && entry->block != hMem)
             GlobalFree(entry->block); // the replaced block was the clipboard's
         entry->block = hMem;
+        entry->from = 0;
+        entry->synthesized = false;
     }
     if (!rendering)
         ++sequence;
@@ -318,6 +394,15 @@ HGLOBAL WINAPI GetClipboardData(UINT uFormat) {
     Entry *entry = find_entry(uFormat);
     if (entry == nullptr)
         return NULL;
+    if (entry->block == NULL && entry->from != 0) {
+        UINT from = entry->from;
+        HGLOBAL source = GetClipboardData(from); // may have to be rendered first
+        entry = find_entry(uFormat);
+        if (source == NULL || entry == nullptr)
+            return NULL;
+        entry->block = convert_text(source, from, uFormat);
+        return entry->block;
+    }
     if (entry->block == NULL && owner != NULL && is_window(owner)) {
         // Delayed rendering: the owner is asked to set the data now.
         rendering = true;

@@ -16,9 +16,10 @@
 // Everything runs on the one test thread. Windows that stand for other
 // programs are ordinary windows created by tests with procedures of their
 // own; a message sent to one of them runs its procedure at once, as a send
-// between threads does once the other thread answers. The desktop never
-// synthesizes clipboard formats (Windows would offer CF_TEXT for
-// CF_UNICODETEXT and back): a format is offered only when someone set it.
+// between threads does once the other thread answers. Unless told to with
+// set_synthesized_text(true), the desktop synthesizes no clipboard formats
+// (Windows offers CF_TEXT, CF_OEMTEXT, CF_LOCALE for CF_UNICODETEXT and
+// CF_UNICODETEXT for CF_TEXT): a format is offered only when someone set it.
 
 namespace hosted {
 
@@ -308,6 +309,13 @@ HGLOBAL clipboard_block(UINT format);
 std::optional<std::vector<unsigned char>> clipboard_bytes(UINT format);
 // CF_UNICODETEXT up to its first NUL (or the end of the block).
 std::optional<std::u16string> clipboard_text();
+// Makes CloseClipboard of a change add the text formats Windows synthesizes:
+// CF_LOCALE (1033), then whichever of CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT is
+// missing, converted on GetClipboardData (units below 0x80 kept, others '?'
+// going to 8 bits, Latin-1 coming back). Off after every reset.
+void set_synthesized_text(bool on);
+// Whether a format on offer was synthesized rather than set.
+bool clipboard_format_synthesized(UINT format);
 // The owner: the window that last emptied the clipboard, NULL for none.
 HWND clipboard_owner();
 // Whether the clipboard is open, and the window that opened it (may be NULL).

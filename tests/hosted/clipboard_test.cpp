@@ -291,4 +291,42 @@ TEST_F(Clipboard, DestroyingTheOpenerClosesTheClipboardAndTheOwnerLeavesNoOwner)
     EXPECT_TRUE(CloseClipboard());
 }
 
+TEST_F(Clipboard, TextFormatsAreSynthesizedOnlyWhenAskedAndInTheOrderWindowsOffers) {
+    ASSERT_TRUE(hosted::foreign_copy_text(second, u"plain"));
+    EXPECT_EQ(hosted::clipboard_formats(), (std::vector<UINT>{CF_UNICODETEXT})) << "off by default";
+
+    struct Row {
+        hosted::ClipFormat set;
+        std::vector<UINT> offered;
+    } rows[] = {
+        {hosted::unicode_text(u"ab\u00e9"), {CF_UNICODETEXT, CF_LOCALE, CF_TEXT, CF_OEMTEXT}},
+        {hosted::raw_format(CF_TEXT, std::string("ab\xe9\0", 4)),
+         {CF_TEXT, CF_LOCALE, CF_OEMTEXT, CF_UNICODETEXT}},
+        {hosted::raw_format(CF_OEMTEXT, std::string("ab\xe9\0", 4)),
+         {CF_OEMTEXT, CF_LOCALE, CF_TEXT, CF_UNICODETEXT}},
+        {hosted::raw_format(0xC300, "no text"), {0xC300}},
+    };
+    for (const Row &row : rows) {
+        hosted::set_synthesized_text(true);
+        ASSERT_TRUE(hosted::foreign_copy(second, {row.set})) << row.set.format;
+        EXPECT_EQ(hosted::clipboard_formats(), row.offered) << "set " << row.set.format;
+        if (row.offered.size() == 1)
+            continue;
+        EXPECT_FALSE(hosted::clipboard_format_synthesized(row.set.format));
+        EXPECT_TRUE(hosted::clipboard_format_synthesized(CF_LOCALE));
+        ASSERT_TRUE(OpenClipboard(first));
+        ASSERT_NE(GetClipboardData(CF_UNICODETEXT), (HGLOBAL)NULL) << "set " << row.set.format;
+        ASSERT_NE(GetClipboardData(CF_TEXT), (HGLOBAL)NULL) << "set " << row.set.format;
+        ASSERT_TRUE(CloseClipboard());
+        EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"ab\u00e9"))
+            << "Latin-1 both ways, set " << row.set.format;
+        std::vector<unsigned char> narrow = *hosted::clipboard_bytes(CF_TEXT);
+        std::string narrow_text(narrow.begin(), narrow.end());
+        EXPECT_EQ(narrow_text, row.set.format == CF_UNICODETEXT ? std::string("ab?\0", 4)
+                                                                : std::string("ab\xe9\0", 4))
+            << "set " << row.set.format;
+    }
+    EXPECT_EQ(hosted::memory_misuses(), 0u);
+}
+
 } // namespace
