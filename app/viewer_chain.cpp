@@ -5,11 +5,18 @@
 HWND next_viewer = NULL;
 
 void join_viewer_chain(HWND window) {
-    next_viewer = SetClipboardViewer(window);
+    HWND former_head = SetClipboardViewer(window);
+    // Still the head after a leave that did not take: following ourselves
+    // would pass every notification back to us without end.
+    next_viewer = former_head == window ? NULL : former_head;
 }
 
 void leave_viewer_chain(HWND window) {
-    ChangeClipboardChain(window, next_viewer);
+    // A successor whose window is gone without leaving cannot take our place,
+    // and the platform refuses it as a follower, which would keep us in the
+    // chain; the members behind it are lost to the chain either way.
+    HWND follower = IsWindow(next_viewer) ? next_viewer : NULL;
+    ChangeClipboardChain(window, follower);
     next_viewer = NULL;
 }
 

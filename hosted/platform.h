@@ -230,6 +230,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
                             HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI GetWindowRect(HWND hWnd, RECT *lpRect);
 HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT *lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint);
