@@ -10,6 +10,7 @@ Exit code 1 when a change was missed or read back wrong, when the process
 used CPU while idle, or when it grew during the repairs."""
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -187,6 +188,7 @@ def main():
         if vorlent is not None:
             vorlent.kill()
         desktop_module.stop(state)
+        shutil.rmtree(state, ignore_errors=True)
     for problem in problems:
         print("MISSED: " + problem)
     return 1 if problems else 0
