@@ -405,9 +405,15 @@ HGLOBAL WINAPI GetClipboardData(UINT uFormat) {
     }
     if (entry->block == NULL && owner != NULL && is_window(owner)) {
         // Delayed rendering: the owner is asked to set the data now.
-        rendering = true;
+        struct Rendering { // cleared however the owner's answer ends
+            Rendering() {
+                rendering = true;
+            }
+            ~Rendering() {
+                rendering = false;
+            }
+        } asking;
         platform_send(owner, HOSTED_WM_RENDERFORMAT, uFormat, 0);
-        rendering = false;
         entry = find_entry(uFormat);
         if (entry == nullptr)
             return NULL;

@@ -152,7 +152,14 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         answer = answers.front();
         answers.pop_front();
     }
-    tracking = true;
+    struct Tracking { // cleared however the loop ends
+        Tracking() {
+            tracking = true;
+        }
+        ~Tracking() {
+            tracking = false;
+        }
+    } open_menu;
     platform_send(hwnd, HOSTED_WM_ENTERMENULOOP, TRUE, 0);
     platform_send(hwnd, HOSTED_WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
     bool quit = false;
@@ -167,7 +174,6 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         run_step_or_fail("TrackPopupMenuEx");
     }
     platform_send(hwnd, HOSTED_WM_EXITMENULOOP, TRUE, 0);
-    tracking = false;
 
     UINT picked = quit ? 0 : answer.command;
     if (picked != 0) {
