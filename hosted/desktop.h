@@ -96,7 +96,10 @@ struct ClassInfo {
 
 // Registers `class_name` if needed and creates a top-level window of it for
 // another program, with `proc` (NULL: a procedure that passes everything to
-// DefWindowProcW). Counts no fault. NULL when creation was refused by proc.
+// DefWindowProcW). Such classes belong to another module than the program's.
+// When the class already exists, the window is given `proc` right after its
+// creation messages went to the class's procedure. Counts no fault. NULL
+// when creation was refused by the procedure.
 HWND create_foreign_window(const std::u16string &class_name, const std::u16string &title,
                            WNDPROC proc = NULL);
 // The taskbar: a foreign window of class "Shell_TrayWnd" with this rectangle.
