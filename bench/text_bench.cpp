@@ -52,6 +52,27 @@ void BM_BlockAllocFree(benchmark::State &state) {
 }
 BENCHMARK(BM_BlockAllocFree);
 
+// The length count that the repair must make before it allocates, written as
+// the repair writes it: a floor under the repair's time, since a text whose
+// end is unknown can be read only one checked unit at a time.
+SIZE_T counted_length(const WCHAR *text) {
+    const WCHAR *end = text;
+    while (end[0] != 0 && end[1] != 0 && end[2] != 0 && end[3] != 0 && end[4] != 0 && end[5] != 0 &&
+           end[6] != 0 && end[7] != 0)
+        end += 8;
+    while (*end != 0)
+        ++end;
+    return (SIZE_T)(end - text);
+}
+
+void BM_LengthCount(benchmark::State &state) {
+    std::u16string text = wrapped_url(MIB, ascii_path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(counted_length(text.c_str()));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+}
+BENCHMARK(BM_LengthCount);
+
 void BM_RepairWrappedUrl(benchmark::State &state) {
     std::u16string text = wrapped_url(MIB, ascii_path());
     for (auto _ : state)
@@ -234,6 +255,7 @@ int main(int argc, char **argv) {
     double to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairWrappedUrl");
     double paired_memcpy = reporter.paired("BM_PairedRepairAndMemcpy");
     double cjk_to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairCjkUrl");
+    double count_share = reporter.ratio("BM_LengthCount", "BM_RepairWrappedUrl");
     double regex_1mib = reporter.ratio("BM_RegexWrappedUrl", "BM_RepairWrappedUrl");
     double regex_typical = reporter.ratio("BM_RegexTypicalUrl", "BM_RepairTypicalUrl");
     double non_url = reporter.ratio("BM_RepairNonUrl/52428800", "BM_RepairNonUrl/10");
@@ -242,6 +264,7 @@ int main(int argc, char **argv) {
     printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f (goal >= 0.25)\n",
            to_memcpy, paired_memcpy);
     printf("  repair speed / memcpy speed, 1 MiB CJK URL:     %.3f\n", cjk_to_memcpy);
+    printf("  length count alone / repair, 1 MiB wrapped URL: %.3f of the time\n", count_share);
     printf("  regex time / repair time, 1 MiB wrapped URL:    %.1f\n", regex_1mib);
     printf("  regex time / repair time, 120-unit URL:         %.1f\n", regex_typical);
     printf(
