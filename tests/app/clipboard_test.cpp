@@ -157,15 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
     DWORD sequence = 0;
     size_t announced = 0, opens = 0, checks = 0;
+    int reads = 0;
     step("copy a broken URL", [&] {
         hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
         sequence = hosted::clipboard_sequence();
         announced = hosted::clipboard_changes_announced();
         opens = hosted::clipboard_opens_by(main_window());
         checks = checks_run();
+        reads = hosted::calls_made(hosted::Call::GetClipboardData);
     });
     step("look", [&] {
         expect_replaced_by(u"http://x/y");
+        // Only the first check read the text; the second stopped at the owner.
+        EXPECT_EQ(hosted::calls_made(hosted::Call::GetClipboardData) - reads, 1);
         // One EmptyClipboard and one SetClipboardData: a single replacement.
         EXPECT_EQ(hosted::clipboard_sequence() - sequence, 2u);
         EXPECT_EQ(hosted::clipboard_changes_announced() - announced, 1u);
@@ -176,6 +180,19 @@ TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
         EXPECT_EQ(SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0), 0);
         EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "a check changed our own content";
     });
+    run();
+}
+
+// Content whose owner is vorlent's window is never touched, even text
+// that would be repaired from anyone else.
+TEST_F(ClipboardTest, ContentOwnedByOurWindowIsLeftAlone) {
+    Content copied;
+    step("a broken URL is set with vorlent's window as the opener", [&] {
+        ASSERT_TRUE(hosted::foreign_copy(main_window(), with_other_formats(u"ttp://ours")));
+        ASSERT_EQ(hosted::clipboard_owner(), main_window());
+        copied = snapshot();
+    });
+    step("look", [&] { expect_untouched(copied); });
     run();
 }
 
