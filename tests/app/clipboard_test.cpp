@@ -21,9 +21,14 @@ struct Content {
 Content snapshot() {
     Content content;
     content.formats = hosted::clipboard_formats();
-    for (UINT format : content.formats)
-        content.bytes.push_back(
-            hosted::clipboard_bytes(format).value_or(std::vector<unsigned char>{}));
+    // A synthesized format has its bytes only once someone asked for it.
+    for (UINT format : content.formats) {
+        if (hosted::clipboard_format_synthesized(format))
+            content.bytes.push_back({});
+        else
+            content.bytes.push_back(
+                hosted::clipboard_bytes(format).value_or(std::vector<unsigned char>{}));
+    }
     content.owner = hosted::clipboard_owner();
     content.sequence = hosted::clipboard_sequence();
     return content;
@@ -322,6 +327,61 @@ TEST_F(ClipboardTest, ContentWithoutOwnerWindowIsExamined) {
     });
     step("look", [] { expect_replaced_by(u"http://x"); });
     run();
+}
+
+// With the text formats Windows synthesizes: narrow text is offered as
+// CF_UNICODETEXT too, and a replacement is offered in the narrow formats.
+TEST_F(ClipboardTest, WithSynthesizedTextFormats) {
+    struct Case {
+        const char *label;
+        std::vector<hosted::ClipFormat> formats;
+        const char16_t *repaired; // nullptr: left alone
+    };
+    const Case cases[] = {
+        {"narrow text",
+         {hosted::raw_format(CF_TEXT, std::string("ttp://x/\r\ny") + '\0')},
+         u"http://x/y"},
+        {"wide text and a private format", with_other_formats(u" https://x/y"), u"https://x/y"},
+        {"clean narrow text",
+         {hosted::raw_format(CF_TEXT, std::string("http://x/y") + '\0')},
+         nullptr},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.label);
+        hosted::set_synthesized_text(true);
+        Content copied;
+        step("copy", [&] {
+            hosted::foreign_copy(copier(), c.formats);
+            copied = snapshot();
+        });
+        step("look", [&] {
+            if (!c.repaired) {
+                expect_untouched(copied);
+                return;
+            }
+            std::vector<UINT> set;
+            for (UINT format : hosted::clipboard_formats()) {
+                if (!hosted::clipboard_format_synthesized(format))
+                    set.push_back(format);
+            }
+            EXPECT_EQ(set, std::vector<UINT>{CF_UNICODETEXT}) << "set:" << formats_of(set);
+            EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.repaired))
+                << shown(hosted::clipboard_text());
+            EXPECT_EQ(hosted::clipboard_owner(), main_window());
+            // Another program reads the narrow form of the replacement.
+            std::string narrow = "(not offered)";
+            ASSERT_TRUE(OpenClipboard(copier()));
+            if (HGLOBAL block = GetClipboardData(CF_TEXT)) {
+                narrow = (const char *)GlobalLock(block);
+                GlobalUnlock(block);
+            }
+            CloseClipboard();
+            std::u16string want(c.repaired);
+            EXPECT_EQ(narrow, std::string(want.begin(), want.end()));
+        });
+        run();
+    }
 }
 
 // The text cannot be had: the owner does not render it, or a call refuses.
