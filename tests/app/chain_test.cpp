@@ -288,17 +288,21 @@ TEST_F(ChainTest, MemberThatForgetsToForward) {
 TEST_F(ChainTest, LeaverWhoseNoticeNeverReachesUs) {
     HWND last = join_viewer(ViewerBehaviour::Forwards);
     HWND successor = join_viewer(ViewerBehaviour::Forwards);
-    step("a deaf member joins in front; our successor leaves", [=] {
+    int last_draws = 0;
+    step("a deaf member joins in front; our successor leaves", [&] {
         join_deaf_member();
         hosted::foreign_viewer_leave(successor);
         EXPECT_TRUE(received(main_window(), WM_CHANGECBCHAIN).empty());
         EXPECT_EQ(next_viewer, successor) << "we could not know";
+        last_draws = hosted::foreign_viewer_draws(last);
     });
     copy_and_expect_repair(u"ttp://unaware", u"http://unaware");
     copy_and_expect_repair(u"ttp://again", u"http://again");
     close_step();
     EXPECT_EQ(run_program(), 0);
-    (void)last;
+    // The member that left passes nothing on, so the one behind it is cut
+    // off; that is the deaf member's doing, and vorlent went on regardless.
+    EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws);
 }
 
 TEST_F(ChainTest, SuccessorWhoseWindowIsGone) {

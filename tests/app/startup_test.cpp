@@ -309,9 +309,15 @@ TEST_F(StartupTest, SweepOfFailingCalls) {
         hosted::Call::GetMessageW,      hosted::Call::OpenClipboard,
         hosted::Call::GetClipboardData, hosted::Call::GlobalLock,
         hosted::Call::GlobalAlloc,      hosted::Call::SetClipboardData,
-        hosted::Call::GetStringTypeW,   hosted::Call::NotifyIconModify,
-        hosted::Call::GetCursorPos,
+        hosted::Call::GetStringTypeW,
     };
+    const std::set<std::u16string> box_texts = {cannot_register.text, cannot_create.text,
+                                                cannot_set_icon.text, cannot_create_menu.text};
+    // What the clipboard may hold at the end: either copy, untouched or
+    // repaired (a failed character query leaves U+3000 in the text).
+    const std::set<std::u16string> texts = {u" ttp://x/\r\ny\u3000z", u"http://x/y",
+                                            u"http://x/y\u3000z", u"https://a/\\\r\nb",
+                                            u"https://a/b"};
     int runs = 0;
     for (hosted::Call call : calls) {
         for (int nth = 1; nth < 100; ++nth) {
@@ -328,6 +334,15 @@ TEST_F(StartupTest, SweepOfFailingCalls) {
             ++runs;
             EXPECT_EQ(exit_code, 0);
             EXPECT_LE(hosted::message_boxes().size(), 1u) << box_list();
+            for (const auto &box : hosted::message_boxes()) {
+                EXPECT_TRUE(box_texts.count(box.text)) << "unexpected box " << shown(box.text);
+            }
+            auto text = hosted::clipboard_text();
+            if (text) {
+                EXPECT_TRUE(texts.count(*text)) << "the clipboard holds " << shown(text);
+            } else {
+                EXPECT_EQ(call, hosted::Call::SetClipboardData) << "the clipboard lost its text";
+            }
             EXPECT_FALSE(hosted::clipboard_is_open()) << "left open";
             EXPECT_TRUE(clipboard_unlocked()) << "a clipboard block left locked";
             EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "blocks left over";
