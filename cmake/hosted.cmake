@@ -1,5 +1,5 @@
 # The hosted build: the program's sources against the stand-in platform, with
-# the tests, benchmarks and a small demonstration.
+# the tests and benchmarks.
 option(VORLENT_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(VORLENT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
@@ -22,7 +22,4 @@ enable_testing()
 add_subdirectory(tests)
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)
   add_subdirectory(bench)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/demo/CMakeLists.txt)
-  add_subdirectory(demo)
 endif()
