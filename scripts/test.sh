@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test of vorlent: the hosted suites (plain and with sanitizers),
-# the Windows build checks and the end-to-end tests of vorlent.exe under Wine.
+# the text tests under valgrind, a bounded fuzzing run, the Windows build
+# checks and the end-to-end tests of vorlent.exe under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,12 @@ for preset in host host-asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== text tests under valgrind memcheck"
+bash tests/text/valgrind.sh build/host
+
+echo "== fuzzing the text engine (${FUZZ_SECONDS:-60} s a target)"
+bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
 
 echo "== mingw"
 cmake --preset mingw >/dev/null
