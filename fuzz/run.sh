@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the text engine and runs each for a bounded
-# time (default 60 s; run.sh SECONDS, or FUZZ_SECONDS). Both run at once.
+# time (default 60 s; run.sh SECONDS, or FUZZ_SECONDS). Both run at once;
+# inputs are kept to 1024 bytes (512 units), well past the 32-unit blocks.
 # Exits non-zero when a target finds a fault or fails to build.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +26,7 @@ python3 "$here/make_corpus.py" "$out/seeds"
 status=0
 for target in repair copy; do
     mkdir -p "$out/corpus/$target"
-    "$out/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+    "$out/${target}_fuzz" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -max_len=1024 \
         -rss_limit_mb=2048 -artifact_prefix="$out/artifacts/${target}-" \
         "$out/corpus/$target" "$out/seeds/$target" >"$out/$target.log" 2>&1 &
     eval "pid_$target=\$!"
