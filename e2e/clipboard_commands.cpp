@@ -195,7 +195,19 @@ static std::string read_fields(void) {
 void cmd_read(const std::vector<std::string> &words) {
     (void)words;
     if (!open_clipboard(owner_window, 2000)) {
-        reply(false, "cannot-open");
+        // Say who keeps it open: its window, class and process.
+        HWND holder = GetOpenClipboardWindow();
+        DWORD pid = 0;
+        GetWindowThreadProcessId(holder, &pid);
+        wchar_t name[64] = L"";
+        GetClassNameW(holder, name, 64);
+        char text[160];
+        snprintf(text, sizeof text,
+                 "cannot-open holder=%p holder_pid=%lu vorlent_pid=", (void *)holder,
+                 (unsigned long)pid);
+        DWORD vorlent_pid = 0;
+        GetWindowThreadProcessId(find_vorlent(), &vorlent_pid);
+        reply(false, text + std::to_string(vorlent_pid) + " holder_class=" + escape(name));
         return;
     }
     std::string fields = read_fields();

@@ -160,8 +160,15 @@ def xclip_in(t, data):
 
 
 def xclip_out(t):
-    result = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"],
-                            env=t.desktop.env, capture_output=True, timeout=10)
+    """What xclip reads from the X clipboard; None when it read nothing. Wine
+    now and then never answers one selection request (the reading xclip
+    would wait forever), so a read is given up after 2 s and tried again."""
+    try:
+        result = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"],
+                                env=t.desktop.env, capture_output=True, timeout=2)
+    except subprocess.TimeoutExpired:
+        t.log("  note: xclip -o had no answer within 2 s")
+        return None
     return result.stdout if result.returncode == 0 else None
 
 
@@ -179,8 +186,8 @@ def test_x11_clipboard(t):
             t.check(seen, "%r comes back through xclip as %r, byte for byte (last seen %r)"
                     % (given, wanted, xclip_out(t)))
             read = driver("read")
-            t.equal((read["owner"], read.text("text")), ("vorlent", wanted.decode()),
-                    "owner and CF_UNICODETEXT after the X copy %r" % given)
+            t.equal((read.get("owner"), read.text("text")), ("vorlent", wanted.decode()),
+                    "owner and CF_UNICODETEXT after the X copy %r (%r)" % (given, read))
             t.log("  note: %d notifications for this X copy and its repair"
                   % (t.draws() - before))
         for given in X11_UNTOUCHED:
@@ -189,8 +196,8 @@ def test_x11_clipboard(t):
             driver("wait-draws", 0, before + 1, 5000)
             time.sleep(0.5)
             read = driver("read")
-            t.check(read["owner"] != "vorlent", "%r is left alone: owner %s, text %r"
-                    % (given, read["owner"], read.text("text")))
+            t.check(read.ok and read["owner"] != "vorlent", "%r is left alone: owner %s, text %r"
+                    % (given, read.get("owner"), read.text("text")))
             t.equal(read.text("text"), given.decode().replace("\n", "\r\n"),
                     "the X text as Win32 programs see it (Wine turns LF into CRLF)")
             t.equal(xclip_out(t), given, "xclip reads back what it put")

@@ -18,6 +18,7 @@ import tempfile
 import time
 
 sys.dont_write_bytecode = True
+sys.stdout.reconfigure(line_buffering=True)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop as desktop_module  # noqa: E402
@@ -59,19 +60,26 @@ def xclip_round(env, data, wanted, limit):
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     put.stdin.write(data)
     put.stdin.close()
-    seen = None
+    seen, lost = None, 0
     while time.perf_counter() - start < limit:
-        out = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"],
-                             env=env, capture_output=True).stdout
+        left = limit - (time.perf_counter() - start)
+        try:
+            out = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"],
+                                 env=env, capture_output=True, timeout=max(0.05, left)).stdout
+        except subprocess.TimeoutExpired:
+            lost += 1  # the owner never answered this request
+            continue
         if out == wanted:
             seen = 1000 * (time.perf_counter() - start)
             break
-    return seen, put
+    return seen, put, lost
 
 
-def xclip_series(env, count, pace, repair):
-    """`count` X copies, one every `pace` s; latencies and misses."""
-    times, missed, servers = [], 0, []
+def xclip_series(env, count, pace, repair, driver=None):
+    """`count` X copies, one every `pace` s: latencies, changes not read back
+    through xclip in time, of those the ones that the Win32 clipboard held
+    repaired all the same, and selection requests that got no answer."""
+    times, missed, repaired_late, lost, servers = [], 0, 0, 0, []
     for i in range(count):
         begin = time.perf_counter()
         if repair:
@@ -79,10 +87,15 @@ def xclip_series(env, count, pace, repair):
             wanted = b"http://example.com/%d/path" % i
         else:
             data = wanted = b"plain text %d" % i
-        seen, server = xclip_round(env, data, wanted, pace)
+        seen, server, lost_now = xclip_round(env, data, wanted, pace)
+        lost += lost_now
         servers.append(server)
         if seen is None:
             missed += 1
+            if driver is not None:
+                read = driver("read")
+                if read.get("owner") == "vorlent" and read.text("text") == wanted.decode():
+                    repaired_late += 1
         else:
             times.append(seen)
         rest = pace - (time.perf_counter() - begin)
@@ -92,7 +105,7 @@ def xclip_series(env, count, pace, repair):
         if server.poll() is None:
             server.kill()
         server.wait()
-    return times, missed
+    return times, missed, repaired_late, lost
 
 
 def main():
@@ -143,16 +156,19 @@ def main():
         if not reply.ok:
             problems.append("Win32 changes missed or wrong")
 
-        reference, ref_missed = xclip_series(desktop.env, 20, 0.25, repair=False)
+        reference = xclip_series(desktop.env, 20, 0.25, repair=False)[0]
         # Text vorlent leaves alone keeps the X selection with xclip: its own round trip.
         print("reference, xclip sets and reads back its own text: median %.1f ms over %d"
               % (statistics.median(reference), len(reference)))
-        times, missed = xclip_series(desktop.env, args.xclip_changes, 0.25, repair=True)
+        times, missed, late, lost = xclip_series(desktop.env, args.xclip_changes, 0.25,
+                                                 repair=True, driver=driver)
         if times:
             print("latency, xclip -i of a broken URL until xclip -o reads the repair byte for "
                   "byte, %d changes every 0.25 s: median %.1f ms, p90 %.1f ms, p99 %.1f ms, "
-                  "missed %d" % (args.xclip_changes, statistics.median(times),
-                                 percentile(times, 0.9), percentile(times, 0.99), missed))
+                  "not read back in time %d (of them repaired on the Win32 clipboard %d), "
+                  "xclip -o requests Wine never answered %d"
+                  % (args.xclip_changes, statistics.median(times), percentile(times, 0.9),
+                     percentile(times, 0.99), missed, late, lost))
         if missed or not times:
             problems.append("X clipboard changes missed")
 
