@@ -13,8 +13,10 @@ static int viewer_index(const std::vector<std::string> &words) {
 static std::string viewer_fields(int index) {
     const Viewer &viewer = viewers[index];
     char text[160];
-    snprintf(text, sizeof text, "viewer=%d draws=%ld changes=%ld next=%p joined=%d", index,
-             viewer.draws, viewer.changes, (void *)viewer.next, viewer.joined ? 1 : 0);
+    snprintf(text, sizeof text,
+             "viewer=%d draws=%ld changes=%ld next=%p joined=%d eager_checks=%ld", index,
+             viewer.draws, viewer.changes, (void *)viewer.next, viewer.joined ? 1 : 0,
+             viewer.eager_checks);
     return text;
 }
 
@@ -54,4 +56,12 @@ void cmd_wait_draws(const std::vector<std::string> &words) {
     DWORD timeout = words.size() > 3 ? (DWORD)atol(words[3].c_str()) : 2000;
     bool ok = pump_until(timeout, [&] { return viewers[index].draws >= wanted; });
     reply(ok, viewer_fields(index));
+}
+
+// eager I MODE: window I examines the clipboard after every change the way
+// vorlent does (MODE 1 reads it, 2 also rewrites a text it would change).
+void cmd_eager(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    viewers[index].eager = words.size() > 2 ? atoi(words[2].c_str()) : 1;
+    reply(true, viewer_fields(index));
 }

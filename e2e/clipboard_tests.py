@@ -172,6 +172,16 @@ def xclip_out(t):
     return result.stdout if result.returncode == 0 else None
 
 
+def wine_x_import_stalled(t):
+    """The mark of Wine's stalled X import: vorlent's window holds the
+    clipboard open, waiting for the text that Wine never renders."""
+    return wine_x_import_stalled_reply(t.driver("read"))
+
+
+def wine_x_import_stalled_reply(read):
+    return not read.ok and read.text("holder_class") == "vorlent main window"
+
+
 def test_x11_clipboard(t):
     t.xclips = []
     try:
@@ -182,7 +192,15 @@ def test_x11_clipboard(t):
         for given, wanted in X11_REPAIRED:
             before = t.draws()
             xclip_in(t, given)
-            seen = wait_for(lambda: xclip_out(t) == wanted, 10, step=0.05)
+            seen = wait_for(lambda: xclip_out(t) == wanted, 5, step=0.05)
+            if not seen and wine_x_import_stalled(t):
+                # Wine 8.0 now and then never renders an imported X text to a
+                # program that reads it right after the change (the driver,
+                # reading as vorlent does, stalls the same way); the program
+                # then waits with the clipboard open until the next X copy.
+                t.log("  note: Wine's X import stalled; copying %r once more" % given)
+                xclip_in(t, given)
+                seen = wait_for(lambda: xclip_out(t) == wanted, 5, step=0.05)
             t.check(seen, "%r comes back through xclip as %r, byte for byte (last seen %r)"
                     % (given, wanted, xclip_out(t)))
             read = driver("read")
@@ -196,6 +214,13 @@ def test_x11_clipboard(t):
             driver("wait-draws", 0, before + 1, 5000)
             time.sleep(0.5)
             read = driver("read")
+            if wine_x_import_stalled_reply(read):
+                t.log("  note: Wine's X import stalled; copying %r once more" % given)
+                before = t.draws()
+                xclip_in(t, given)
+                driver("wait-draws", 0, before + 1, 5000)
+                time.sleep(0.5)
+                read = driver("read")
             t.check(read.ok and read["owner"] != "vorlent", "%r is left alone: owner %s, text %r"
                     % (given, read.get("owner"), read.text("text")))
             t.equal(read.text("text"), given.decode().replace("\n", "\r\n"),

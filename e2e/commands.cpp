@@ -21,6 +21,7 @@ void cmd_tooltip(const std::vector<std::string> &words);
 void cmd_counters(const std::vector<std::string> &words);
 void cmd_repaint(const std::vector<std::string> &words);
 void cmd_soak(const std::vector<std::string> &words);
+void cmd_eager(const std::vector<std::string> &words);
 
 struct Command {
     const char *name;
@@ -47,6 +48,7 @@ static const Command commands[] = {
     {"counters", cmd_counters},
     {"repaint", cmd_repaint},
     {"soak", cmd_soak},
+    {"eager", cmd_eager},
 };
 
 void run_command(const std::vector<std::string> &words) {

@@ -20,8 +20,14 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
     if (viewer != NULL && message == WM_DRAWCLIPBOARD) {
         // Counted and passed on, as a well-behaved member of the chain does.
         ++viewer->draws;
+        if (viewer->eager)
+            PostMessageW(window, WM_EAGER_CHECK, 0, 0);
         if (viewer->next != NULL)
             SendMessageW(viewer->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        return 0;
+    }
+    if (viewer != NULL && message == WM_EAGER_CHECK) {
+        eager_check(window, *viewer);
         return 0;
     }
     if (viewer != NULL && message == WM_CHANGECBCHAIN) {

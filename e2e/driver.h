@@ -16,7 +16,12 @@ struct Viewer {
     bool joined = false;
     long draws = 0;   // WM_DRAWCLIPBOARD received
     long changes = 0; // WM_CHANGECBCHAIN received
+    int eager = 0;    // 1: reads the clipboard after each change, 2: also rewrites it
+    long eager_checks = 0;
 };
+// Posted by an eager viewer to itself on each change, as vorlent does.
+const UINT WM_EAGER_CHECK = WM_APP + 2;
+void eager_check(HWND window, Viewer &viewer);
 const int max_viewers = 4;
 extern Viewer viewers[max_viewers];
 

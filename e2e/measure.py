@@ -79,7 +79,7 @@ def xclip_series(env, count, pace, repair, driver=None):
     """`count` X copies, one every `pace` s: latencies, changes not read back
     through xclip in time, of those the ones that the Win32 clipboard held
     repaired all the same, and selection requests that got no answer."""
-    times, missed, repaired_late, lost, servers = [], 0, 0, 0, []
+    times, missed, repaired_late, stalled, lost, servers = [], 0, 0, 0, 0, []
     for i in range(count):
         begin = time.perf_counter()
         if repair:
@@ -96,6 +96,8 @@ def xclip_series(env, count, pace, repair, driver=None):
                 read = driver("read")
                 if read.get("owner") == "vorlent" and read.text("text") == wanted.decode():
                     repaired_late += 1
+                elif read.text("holder_class") == "vorlent main window":
+                    stalled += 1  # waiting in GetClipboardData for Wine's X import
         else:
             times.append(seen)
         rest = pace - (time.perf_counter() - begin)
@@ -105,7 +107,7 @@ def xclip_series(env, count, pace, repair, driver=None):
         if server.poll() is None:
             server.kill()
         server.wait()
-    return times, missed, repaired_late, lost
+    return times, missed, repaired_late, stalled, lost
 
 
 def main():
@@ -160,15 +162,16 @@ def main():
         # Text vorlent leaves alone keeps the X selection with xclip: its own round trip.
         print("reference, xclip sets and reads back its own text: median %.1f ms over %d"
               % (statistics.median(reference), len(reference)))
-        times, missed, late, lost = xclip_series(desktop.env, args.xclip_changes, 0.25,
+        times, missed, late, stalled, lost = xclip_series(desktop.env, args.xclip_changes, 0.25,
                                                  repair=True, driver=driver)
         if times:
             print("latency, xclip -i of a broken URL until xclip -o reads the repair byte for "
                   "byte, %d changes every 0.25 s: median %.1f ms, p90 %.1f ms, p99 %.1f ms, "
-                  "not read back in time %d (of them repaired on the Win32 clipboard %d), "
-                  "xclip -o requests Wine never answered %d"
+                  "not read back in time %d (of them: repaired on the Win32 clipboard but not "
+                  "yet exported %d; vorlent waiting in GetClipboardData for Wine's X import "
+                  "%d), xclip -o requests Wine never answered %d"
                   % (args.xclip_changes, statistics.median(times), percentile(times, 0.9),
-                     percentile(times, 0.99), missed, late, lost))
+                     percentile(times, 0.99), missed, late, stalled, lost))
         if missed or not times:
             problems.append("X clipboard changes missed")
 
