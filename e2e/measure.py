@@ -22,7 +22,7 @@ sys.stdout.reconfigure(line_buffering=True)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import desktop as desktop_module  # noqa: E402
-from wine_client import Driver, Vorlent, wait_for  # noqa: E402
+from wine_client import Driver, Vorlent  # noqa: E402
 
 
 def linux_figures(pid):
