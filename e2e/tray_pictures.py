@@ -1,43 +1,18 @@
 """The two pictures the tray icon shows, as the program's resources draw them,
 and how to find one of them, pixel for pixel, in a screenshot of the tray."""
 
-# A dot is transparent, B blue, K black, R red; row 0 at the top.
-CONNECTED = [
-    "................",
-    "......BBBBB.....",
-    ".....BBBBBBBB...",
-    "....BBBBKKBBBK..",
-    "...BBBBKK.BBBK..",
-    "..BBBBKK..BBBK..",
-    "..BBBBK...BBBK..",
-    "..BBBKK....KKK..",
-    ".BBBBK..........",
-    ".BBBBK..........",
-    "..BBBK.....B....",
-    "..BBBB....BBB...",
-    "..BBBBB.BBBBKK..",
-    "...BBBBBBBBKK...",
-    "....BBBBBKKK....",
-    ".....KKKKK......",
-]
-DISCONNECTED = [
-    "................",
-    "......BBBBB.....",
-    "..RR.BBBBBBBRR..",
-    "..RRRBBBKKBRRR..",
-    "...RRRBKK.RRRK..",
-    "..BBRRRK.RRRBK..",
-    "..BBBRRRRRRBBK..",
-    "..BBBKRRRR.KKK..",
-    ".BBBBKRRRR......",
-    ".BBBBRRRRRR.....",
-    "..BBRRR..RRR....",
-    "..BRRR....RRR...",
-    "..RRRBB.BBBRRR..",
-    "..RRBBBBBBBKRR..",
-    "....BBBBBKKK....",
-    ".....KKKKK......",
-]
+import importlib.util
+import os
+
+# The pictures as the build checks expect them in vorlent.exe: a dot is
+# transparent, B blue, K black, R red; row 0 at the top.
+_source = importlib.util.spec_from_file_location(
+    "check_icons",
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "windows", "check_icons.py"))
+_check_icons = importlib.util.module_from_spec(_source)
+_source.loader.exec_module(_check_icons)
+CONNECTED = _check_icons.EXPECTED[256]
+DISCONNECTED = _check_icons.EXPECTED[257]
 
 COLOURS = {"B": (0, 0, 255), "K": (0, 0, 0), "R": (255, 0, 0)}
 
