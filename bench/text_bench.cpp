@@ -52,23 +52,13 @@ void BM_BlockAllocFree(benchmark::State &state) {
 }
 BENCHMARK(BM_BlockAllocFree);
 
-// The length count that the repair must make before it allocates, written as
-// the repair writes it: a floor under the repair's time, since a text whose
-// end is unknown can be read only one checked unit at a time.
-SIZE_T counted_length(const WCHAR *text) {
-    const WCHAR *end = text;
-    while (end[0] != 0 && end[1] != 0 && end[2] != 0 && end[3] != 0 && end[4] != 0 && end[5] != 0 &&
-           end[6] != 0 && end[7] != 0)
-        end += 8;
-    while (*end != 0)
-        ++end;
-    return (SIZE_T)(end - text);
-}
-
+// The length count that the repair must make before it allocates: a floor
+// under the repair's time, since a text whose end is unknown can be read
+// only one checked unit at a time.
 void BM_LengthCount(benchmark::State &state) {
     std::u16string text = wrapped_url(MIB, ascii_path());
     for (auto _ : state)
-        benchmark::DoNotOptimize(counted_length(text.c_str()));
+        benchmark::DoNotOptimize(text_length(text.c_str()));
     state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
 }
 BENCHMARK(BM_LengthCount);

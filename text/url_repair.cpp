@@ -17,7 +17,7 @@ static int starts_with(const WCHAR *text, const WCHAR *prefix) {
 
 // Eight units per step; each unit is read only once the one before it is
 // known not to be the terminator, so nothing past the text is touched.
-static SIZE_T text_length(const WCHAR *text) {
+SIZE_T text_length(const WCHAR *text) {
     const WCHAR *end = text;
     while (end[0] != 0 && end[1] != 0 && end[2] != 0 && end[3] != 0 && end[4] != 0 && end[5] != 0 &&
            end[6] != 0 && end[7] != 0)

@@ -31,6 +31,9 @@ int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
 // overwritten.
 int copy_joined_counted(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end);
 
+// The number of units before the text's NUL; nothing past the NUL is read.
+SIZE_T text_length(const WCHAR *text);
+
 // A new unlocked GMEM_MOVEABLE text block holding the repaired URL, owned by
 // the caller; NULL when the text is no URL, needs no repair, or no memory was
 // to be had.
