@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets of the text engine and runs each for a bounded
 # time (default 60 s; run.sh SECONDS, or FUZZ_SECONDS). Both run at once;
-# inputs are kept to 1024 bytes (512 units), well past the 32-unit blocks.
+# inputs are kept to 1024 bytes (512 units), well past the 16-unit blocks.
 # Exits non-zero when a target finds a fault or fails to build.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)

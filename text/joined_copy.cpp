@@ -54,13 +54,14 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit) {
 
 // Units classified per step of the block copy, and per step of the search
 // for the first unit that is not plain within a block.
-enum { BLOCK_UNITS = 32, PART_UNITS = 8 };
+enum { BLOCK_UNITS = 16, PART_UNITS = 8 };
 
-// A unit that the copy stores as it stands wherever it appears: printable
-// ASCII except the backslash. Every other unit takes the unit-by-unit path,
-// which gives the same result.
+// A unit that the block copy stores as it stands: printable ASCII and DEL.
+// Backslashes are among them; those that turn out to continue a line are
+// taken back at the line break. Every other unit takes the unit-by-unit
+// path, which gives the same result.
 static int is_plain(WCHAR unit) {
-    return (WCHAR)(unit - 0x0021) < 0x005E && unit != 0x005C;
+    return (WCHAR)(unit - 0x0021) < 0x005F;
 }
 
 // 1 when all `count` units at src are plain. Every unit is looked at, with no
@@ -72,15 +73,28 @@ static int all_plain(const WCHAR *src, int count) {
     return plain;
 }
 
+// The number of backslashes directly before src, looking no further back
+// than start.
+static SIZE_T backslashes_before(const WCHAR *start, const WCHAR *src) {
+    const WCHAR *run = src;
+    while (run > start && run[-1] == 0x005C)
+        --run;
+    return (SIZE_T)(src - run);
+}
+
 // The block copy, for a source whose end is known and while no backslash is
 // pending: takes plain units a block at a time and drops the line breaks
-// between them, until a unit that is neither comes up, or the source or the
-// room (before the terminator's slot) has no whole block left. Moves the
-// cursors and the room on; returns 1 when it dropped a line break.
-static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const WCHAR *src_end) {
+// between them with the backslashes that continued the line, until a unit
+// that is neither comes up, or the source or the room (before the
+// terminator's slot) has no whole block left. Moves the cursors and the room
+// on, leaving the backslashes it copied last unstored and counted in
+// *ppending; returns 1 when it dropped a line break.
+static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const WCHAR *src_end,
+                       SIZE_T *ppending) {
     WCHAR *dst = *pdst;
     SIZE_T room = *pdstmax;
     const WCHAR *src = *psrc;
+    const WCHAR *start = src;
     int changed = 0;
     while ((SIZE_T)(src_end - src) >= BLOCK_UNITS && room - 1 >= BLOCK_UNITS) {
         // The whole block goes out at once; what follows a unit that is not
@@ -100,14 +114,20 @@ static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const 
             continue;
         if (!is_line_break(*src))
             break; // for the unit-by-unit path
+        SIZE_T continuation = backslashes_before(start, src);
+        dst -= continuation;
+        room += continuation;
         do
             ++src;
         while (is_line_break(*src));
         changed = 1;
     }
-    *pdst = dst;
-    *pdstmax = room;
+    // Whether these are stored depends on what follows them.
+    SIZE_T pending = backslashes_before(start, src);
+    *pdst = dst - pending;
+    *pdstmax = room + pending;
     *psrc = src;
+    *ppending = pending;
     return changed;
 }
 
@@ -124,7 +144,7 @@ static int join(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *sr
         return 0;
     for (;; ++src) {
         if (src_end != NULL && pending_backslashes == 0 && (is_plain(*src) || is_line_break(*src)))
-            changed |= copy_blocks(&dst, &dstmax, &src, src_end);
+            changed |= copy_blocks(&dst, &dstmax, &src, src_end, &pending_backslashes);
         WCHAR unit = *src;
         if (unit == 0)
             break;

@@ -60,7 +60,8 @@ inline std::u16string random_text(std::mt19937 &rng) {
 }
 
 // Long texts: runs of printable ASCII, long enough for the block copy, with
-// the units that stop it between them, mostly line breaks.
+// the units that stop it between them, mostly line breaks, and often a run of
+// backslashes before them.
 inline std::u16string random_long_text(std::mt19937 &rng) {
     static const char16_t stops[] = {0x000D, 0x000A, 0x000D, 0x000A, u'\\',  u' ',
                                      0x0009, 0x00A0, 0x0085, 0x00E9, 0x3000, 0x4E2D,
@@ -71,10 +72,11 @@ inline std::u16string random_long_text(std::mt19937 &rng) {
     size_t pieces = 1 + pick(6);
     for (size_t p = 0; p < pieces; ++p) {
         size_t run = pick(4) == 0 ? pick(8) : pick(150);
-        for (size_t i = 0; i < run; ++i) {
-            char16_t unit = static_cast<char16_t>(0x21 + pick(0x5E));
-            text += unit == u'\\' ? u'a' : unit;
-        }
+        for (size_t i = 0; i < run; ++i)
+            text += static_cast<char16_t>(0x21 + pick(0x5F)); // backslash and DEL among them
+        // Runs of backslashes, some longer than a block, before whatever stops the run.
+        if (pick(4) == 0)
+            text.append(pick(4) == 0 ? pick(48) : 1 + pick(3), u'\\');
         size_t stop_count = 1 + pick(3);
         for (size_t i = 0; i < stop_count; ++i)
             text += stops[pick(sizeof stops / sizeof stops[0])];
