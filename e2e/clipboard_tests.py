@@ -160,9 +160,11 @@ def xclip_in(t, data):
 
 
 def xclip_out(t):
-    """What xclip reads from the X clipboard; None when it read nothing. Wine
-    now and then never answers one selection request (the reading xclip
-    would wait forever), so a read is given up after 2 s and tried again."""
+    """What xclip reads from the X clipboard; None when it read nothing. A
+    request that is on its way while the selection changes hands can go
+    unanswered (the copying xclip exits when it loses the selection, and the
+    reading xclip would wait forever), so a read is given up after 2 s and
+    tried again."""
     try:
         result = subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING", "-o"],
                                 env=t.desktop.env, capture_output=True, timeout=2)
