@@ -91,8 +91,9 @@ def xclip_round(env, data, wanted, limit, owner=None):
     until it reads `wanted`: the time in ms, or None when that did not come
     within `limit` seconds. With `owner` the reader waits for the selection
     to change hands twice (xclip takes it, then Wine for vorlent's
-    replacement) and then reads, as a user pastes once the copy is done; it
-    reads anyway every 25 ms in case both changes came between two looks.
+    replacement) and then reads, as a user pastes once the copy is done;
+    after the first change it also reads every 25 ms, in case both changes
+    came between two looks.
     Without it the reader runs xclip -o back to back from the start."""
     start = time.perf_counter()
     last = owner() if owner else None
