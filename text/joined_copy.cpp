@@ -64,13 +64,23 @@ static int is_plain(WCHAR unit) {
     return (WCHAR)(unit - 0x0021) < 0x005F;
 }
 
-// 1 when all `count` units at src are plain. Every unit is looked at, with no
-// early exit, so that the compiler can vectorize the loop.
+// 1 when all `count` units at src (a multiple of PART_UNITS) are plain. Every
+// unit is looked at, with no early exit, and the verdicts (all ones or zero
+// per unit) are folded into one part, which is then read as two 64-bit
+// words: the compiler makes the loop a few vector compares and needs no
+// unit-by-unit reduction of its result.
 static int all_plain(const WCHAR *src, int count) {
-    WCHAR plain = 1;
-    for (int k = 0; k < count; ++k)
-        plain &= (WCHAR)is_plain(src[k]);
-    return plain;
+    WCHAR plain[PART_UNITS];
+    for (int k = 0; k < PART_UNITS; ++k)
+        plain[k] = 0xFFFF;
+    for (int part = 0; part < count; part += PART_UNITS) {
+        for (int k = 0; k < PART_UNITS; ++k)
+            plain[k] &= is_plain(src[part + k]) ? 0xFFFF : 0;
+    }
+    unsigned long long words[2];
+    static_assert(sizeof words == sizeof plain, "a part is two 64-bit words");
+    memcpy(words, plain, sizeof words);
+    return (words[0] & words[1]) == ~0ull;
 }
 
 // The number of backslashes directly before src, looking no further back
