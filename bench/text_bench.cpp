@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -131,19 +132,28 @@ void BM_PairedRepairAndMemcpy(benchmark::State &state) {
     std::u16string text = wrapped_url(MIB, ascii_path());
     std::vector<char16_t> copy(text.size() + 1);
     double repair = 0, memcpy_time = 0;
+    // The best time of each side as well: memcpy is bound by the memory that
+    // this machine shares with others, the repair by the core, and the two
+    // are slowed apart; their undisturbed times compare the work itself.
+    double best_repair = 1e9, best_memcpy = 1e9;
     for (auto _ : state) {
-        memcpy_time += seconds_for(
+        double m = seconds_for(
             [&] {
                 memcpy(copy.data(), text.c_str(), (text.size() + 1) * sizeof(char16_t));
                 benchmark::DoNotOptimize(copy.data());
                 benchmark::ClobberMemory();
             },
             1);
-        repair += seconds_for([&] { repair_and_free(text); }, 1);
+        double r = seconds_for([&] { repair_and_free(text); }, 1);
+        memcpy_time += m;
+        repair += r;
+        best_memcpy = std::min(best_memcpy, m);
+        best_repair = std::min(best_repair, r);
     }
     state.counters["repair_us"] = 1e6 * repair / double(state.iterations());
     state.counters["memcpy_us"] = 1e6 * memcpy_time / double(state.iterations());
     state.counters["ratio"] = memcpy_time / repair;
+    state.counters["best_ratio"] = best_memcpy / best_repair;
 }
 BENCHMARK(BM_PairedRepairAndMemcpy);
 
@@ -177,9 +187,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
             if (!use)
                 continue;
             seconds[name] = per_iteration;
-            auto paired = run.counters.find("ratio");
-            if (paired != run.counters.end())
-                ratios[name] = paired->second.value;
+            for (const char *counter : {"ratio", "best_ratio"}) {
+                auto paired = run.counters.find(counter);
+                if (paired != run.counters.end())
+                    ratios[name + "/" + counter] = paired->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -190,9 +202,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
             return 0;
         return s->second / f->second;
     }
-    // The ratio counter of a paired benchmark; 0 when it was not run.
-    double paired(const char *name) const {
-        auto r = ratios.find(name);
+    // A ratio counter of a paired benchmark; 0 when it was not run.
+    double paired(const char *name, const char *counter = "ratio") const {
+        auto r = ratios.find(std::string(name) + "/" + counter);
         return r == ratios.end() ? 0 : r->second;
     }
     std::map<std::string, double> seconds;
@@ -244,6 +256,7 @@ int main(int argc, char **argv) {
 
     double to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairWrappedUrl");
     double paired_memcpy = reporter.paired("BM_PairedRepairAndMemcpy");
+    double best_memcpy = reporter.paired("BM_PairedRepairAndMemcpy", "best_ratio");
     double cjk_to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairCjkUrl");
     double count_share = reporter.ratio("BM_LengthCount", "BM_RepairWrappedUrl");
     double regex_1mib = reporter.ratio("BM_RegexWrappedUrl", "BM_RepairWrappedUrl");
@@ -251,8 +264,9 @@ int main(int argc, char **argv) {
     double non_url = reporter.ratio("BM_RepairNonUrl/52428800", "BM_RepairNonUrl/10");
     double paired_non_url = reporter.paired("BM_PairedNonUrl");
     printf("\nratios measured in this run (0 where a benchmark was not run)\n");
-    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f (goal >= 0.25)\n",
-           to_memcpy, paired_memcpy);
+    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f (goal >= 0.25),\n"
+           "                                                  best times of the pairs %.3f\n",
+           to_memcpy, paired_memcpy, best_memcpy);
     printf("  repair speed / memcpy speed, 1 MiB CJK URL:     %.3f\n", cjk_to_memcpy);
     printf("  length count alone / repair, 1 MiB wrapped URL: %.3f of the time\n", count_share);
     printf("  regex time / repair time, 1 MiB wrapped URL:    %.1f\n", regex_1mib);
