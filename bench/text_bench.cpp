@@ -256,7 +256,7 @@ int main(int argc, char **argv) {
 
     double to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairWrappedUrl");
     double paired_memcpy = reporter.paired("BM_PairedRepairAndMemcpy");
-    double best_memcpy = reporter.paired("BM_PairedRepairAndMemcpy", "best_ratio");
+    double paired_best = reporter.paired("BM_PairedRepairAndMemcpy", "best_ratio");
     double cjk_to_memcpy = reporter.ratio("BM_Memcpy", "BM_RepairCjkUrl");
     double count_share = reporter.ratio("BM_LengthCount", "BM_RepairWrappedUrl");
     double regex_1mib = reporter.ratio("BM_RegexWrappedUrl", "BM_RepairWrappedUrl");
@@ -266,7 +266,7 @@ int main(int argc, char **argv) {
     printf("\nratios measured in this run (0 where a benchmark was not run)\n");
     printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f (goal >= 0.25),\n"
            "                                                  best times of the pairs %.3f\n",
-           to_memcpy, paired_memcpy, best_memcpy);
+           to_memcpy, paired_memcpy, paired_best);
     printf("  repair speed / memcpy speed, 1 MiB CJK URL:     %.3f\n", cjk_to_memcpy);
     printf("  length count alone / repair, 1 MiB wrapped URL: %.3f of the time\n", count_share);
     printf("  regex time / repair time, 1 MiB wrapped URL:    %.1f\n", regex_1mib);
