@@ -52,8 +52,8 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit) {
     return full;
 }
 
-// Units classified per step of the block copy, and per step of the search
-// for the first unit that is not plain within a block.
+// Units classified per step of the block copy, and the first part of a
+// block that is not plain, which is passed over at once when it is plain.
 enum { BLOCK_UNITS = 16, PART_UNITS = 8 };
 
 // A unit that the block copy stores as it stands: printable ASCII and DEL.
@@ -112,10 +112,13 @@ static int copy_blocks(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR **psrc, const 
         memcpy(dst, src, BLOCK_UNITS * sizeof(WCHAR));
         SIZE_T plain = BLOCK_UNITS;
         if (!all_plain(src, BLOCK_UNITS)) {
-            for (plain = 0; all_plain(src + plain, PART_UNITS); plain += PART_UNITS)
-                ;
-            for (; is_plain(src[plain]); ++plain)
-                ;
+            // The compiler still holds the first part's verdicts from the
+            // test above; from there on, unit by unit to the one that is
+            // not plain, which lies within the block.
+            const WCHAR *unit = all_plain(src, PART_UNITS) ? src + PART_UNITS : src;
+            while (is_plain(*unit))
+                ++unit;
+            plain = (SIZE_T)(unit - src);
         }
         dst += plain;
         room -= plain;
