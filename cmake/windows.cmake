@@ -43,6 +43,12 @@ else()
   target_compile_options(vorlent PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>"
     "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>")
+  # Except the joining copy and the length count: GCC vectorizes the block
+  # copy only from -O2, and at -Os a long text takes five times as long.
+  # About 700 bytes of code.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/text/joined_copy.cpp
+    ${CMAKE_SOURCE_DIR}/text/url_repair.cpp TARGET_DIRECTORY vorlent
+    PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>")
   # The C runtime's own printf family instead of MinGW's C99 one, which would
   # more than double the size for one assertion report.
   target_compile_definitions(vorlent PRIVATE __USE_MINGW_ANSI_STDIO=0)
