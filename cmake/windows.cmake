@@ -45,7 +45,7 @@ else()
     "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>")
   # Except the joining copy and the length count: GCC vectorizes the block
   # copy only from -O2, and at -Os a long text takes five times as long.
-  # About 700 bytes of code.
+  # vorlent.exe grows by 1 KiB.
   set_source_files_properties(${CMAKE_SOURCE_DIR}/text/joined_copy.cpp
     ${CMAKE_SOURCE_DIR}/text/url_repair.cpp TARGET_DIRECTORY vorlent
     PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>")
