@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 # Checks the rest of vorlent.exe's resources: every resource in English (US),
-# the version information against the project version, and the manifest.
+# the version information against the project version, and the manifest
+# (common controls 6, the user's rights, the Windows versions, DPI awareness).
 """usage: check_resources.py PE_RESOURCES_DIR vorlent.exe VERSION"""
 
 import struct
 import sys
 import xml.etree.ElementTree as ET
+
+from check_support import arguments, pe_resources, report
 
 ENGLISH_US = 1033
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
@@ -13,6 +16,10 @@ ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
 SETTINGS_2005 = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
 SETTINGS_2016 = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+COMMON_CONTROLS_6 = {
+    "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+    "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*",
+}
 SUPPORTED_OS = {
     "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
     "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
@@ -67,6 +74,11 @@ def check_manifest(text, problems):
         return
     if root.tag != ASM_V1 + "assembly" or root.get("manifestVersion") != "1.0":
         problems.append(f"manifest: root {root.tag} version {root.get('manifestVersion')}")
+    dependencies = [dict(e.attrib) for e in root.findall(
+        f"{ASM_V1}dependency/{ASM_V1}dependentAssembly/{ASM_V1}assemblyIdentity")]
+    if dependencies != [COMMON_CONTROLS_6]:
+        problems.append(f"manifest: dependent assemblies {dependencies}, expected only "
+                        f"{COMMON_CONTROLS_6}")
     levels = [e.get("level") for e in root.iter(ASM_V3 + "requestedExecutionLevel")]
     if levels != ["asInvoker"]:
         problems.append(f"manifest: execution levels {levels}, expected ['asInvoker']")
@@ -84,14 +96,10 @@ def check_manifest(text, problems):
 
 
 def main(argv):
-    if len(argv) != 4:
-        print(__doc__, file=sys.stderr)
-        return 2
-    sys.path.insert(0, argv[1])
-    import pe_resources as pe
-
+    tools, exe, version = arguments(argv, 3, __doc__)
+    pe = pe_resources(tools)
     problems = []
-    resources = pe.PeFile(argv[2]).resources()
+    resources = pe.PeFile(exe).resources()
     for rtype, name, lang, _ in resources:
         if lang != ENGLISH_US:
             problems.append(f"resource type {rtype} name {name}: language {lang}, "
@@ -103,20 +111,15 @@ def main(argv):
     if [name for name, _ in versions] != [1]:
         problems.append(f"version resources {[n for n, _ in versions]}, expected [1]")
     else:
-        check_version(pe, versions[0][1], argv[3], problems)
+        check_version(pe, versions[0][1], version, problems)
     manifests = kinds.get(pe.RT_MANIFEST, [])
     if [name for name, _ in manifests] != [1]:
         problems.append(f"manifests {[n for n, _ in manifests]}, expected [1]")
     else:
         check_manifest(manifests[0][1], problems)
 
-    for problem in problems:
-        print(problem)
-    if problems:
-        print(f"FAILED: {len(problems)} problems in the resources of {argv[2]}")
-        return 1
-    print(f"version {argv[3]}, manifest and languages of {argv[2]} are as intended")
-    return 0
+    return report(problems, f"in the resources of {exe}",
+                  f"version {version}, manifest and languages of {exe} are as intended")
 
 
 if __name__ == "__main__":
