@@ -20,6 +20,4 @@ target_link_libraries(vorlent_app PUBLIC vorlent_text)
 
 enable_testing()
 add_subdirectory(tests)
-if(EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)
-  add_subdirectory(bench)
-endif()
+add_subdirectory(bench)

@@ -1,18 +1,20 @@
 # The form in which Windows users take the program: a zip holding vorlent.exe,
-# the README and the LICENSE (`cmake --build <dir> --target package`).
-install(TARGETS vorlent RUNTIME DESTINATION .)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION .)
-
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME vorlent)
-set(CPACK_PACKAGE_VENDOR "The vorlent developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repairs broken URLs on the clipboard")
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(VORLENT_PACKAGE_NAME vorlent-${PROJECT_VERSION}-win64)
-else()
-  set(VORLENT_PACKAGE_NAME vorlent-${PROJECT_VERSION}-win32)
-endif()
-set(CPACK_PACKAGE_FILE_NAME ${VORLENT_PACKAGE_NAME})
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_STRIP_FILES OFF) # the link already strips vorlent.exe
-include(CPack)
+# README.txt (written for them, from docs/windows-readme.txt) and LICENSE.txt,
+# with NAME.zip.sha256 beside it. `cmake --build <dir> --target package`
+# builds vorlent.exe and nothing else it does not hold.
+set(VORLENT_PACKAGE_NAME vorlent-${PROJECT_VERSION}-win64)
+set(VORLENT_PACKAGE ${CMAKE_BINARY_DIR}/${VORLENT_PACKAGE_NAME}.zip)
+configure_file(${CMAKE_SOURCE_DIR}/docs/windows-readme.txt ${VORLENT_RES_DIR}/README.txt @ONLY)
+add_custom_command(
+  OUTPUT ${VORLENT_PACKAGE} ${VORLENT_PACKAGE}.sha256
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_package.py ${CMAKE_BINARY_DIR}
+          ${VORLENT_PACKAGE_NAME} $<TARGET_FILE:vorlent> ${VORLENT_RES_DIR}/README.txt
+          ${CMAKE_SOURCE_DIR}/LICENSE
+  DEPENDS vorlent ${CMAKE_SOURCE_DIR}/tools/make_package.py ${VORLENT_RES_DIR}/README.txt
+          ${CMAKE_SOURCE_DIR}/LICENSE
+  COMMENT "Making ${VORLENT_PACKAGE_NAME}.zip"
+  VERBATIM)
+# CMake keeps the name "package" for CPack while a build tree holds a CPack
+# configuration, as trees made before this packaging do.
+file(REMOVE ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
+add_custom_target(package DEPENDS ${VORLENT_PACKAGE} ${VORLENT_PACKAGE}.sha256)

@@ -27,42 +27,32 @@ target_include_directories(vorlent PRIVATE
   ${VORLENT_PLATFORM_DIR})
 # The current NOTIFYICONDATAW layout needs Windows 7 and shell 6 headers.
 target_compile_definitions(vorlent PRIVATE _WIN32_WINNT=0x0601 _WIN32_IE=0x0800)
-if(MSVC)
-  # Static runtime so that only system DLLs are imported; no exceptions or
-  # RTTI; the manifest is the resource script's, not the linker's.
-  set_property(TARGET vorlent PROPERTY MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
-  # (/EHsc comes with CMake's default flags for the whole directory.)
-  string(REPLACE "/EHsc" "" CMAKE_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
-  target_compile_options(vorlent PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:/GR-;/EHs-c-;/Gy;/Gw>")
-  target_compile_definitions(vorlent PRIVATE _HAS_EXCEPTIONS=0)
-  target_link_options(vorlent PRIVATE /MANIFEST:NO /OPT:REF /OPT:ICF)
-else()
-  # No exceptions or RTTI; the compiler's runtime linked in, so that only
-  # system DLLs are imported; optimised for size whatever the build type
-  # (except Debug), unused code dropped, no symbols.
-  target_compile_options(vorlent PRIVATE
-    "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>"
-    "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>")
-  # Except the joining copy and the length count: GCC vectorizes the block
-  # copy only from -O2, and at -Os a long text takes five times as long.
-  # vorlent.exe grows by 1 KiB.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/text/joined_copy.cpp
-    ${CMAKE_SOURCE_DIR}/text/url_repair.cpp TARGET_DIRECTORY vorlent
-    PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>")
-  # The C runtime's own printf family instead of MinGW's C99 one, which would
-  # more than double the size for one assertion report.
-  target_compile_definitions(vorlent PRIVATE __USE_MINGW_ANSI_STDIO=0)
-  target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++
-    -Wl,--gc-sections -Wl,--no-insert-timestamp "$<$<NOT:$<CONFIG:Debug>>:-s>"
-    # Windows 7 is the oldest system the headers and the manifest target.
-    -Wl,--major-os-version,6,--minor-os-version,1
-    -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
-endif()
+# No exceptions or RTTI; the compiler's runtime linked in, so that only
+# system DLLs are imported; optimised for size whatever the build type
+# (except Debug), unused code dropped, no symbols.
+target_compile_options(vorlent PRIVATE
+  "$<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions;-fno-rtti;-ffunction-sections;-fdata-sections;-fno-ident>"
+  # Source paths (in assertion reports) relative, so that every build tree
+  # gives the same bytes.
+  "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>"
+  "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>")
+# Except the joining copy and the length count: GCC vectorizes the block
+# copy only from -O2, and at -Os a long text takes five times as long.
+# vorlent.exe grows by 1 KiB.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/text/joined_copy.cpp
+  ${CMAKE_SOURCE_DIR}/text/url_repair.cpp TARGET_DIRECTORY vorlent
+  PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>")
+# The C runtime's own printf family instead of MinGW's C99 one, which would
+# more than double the size for one assertion report.
+target_compile_definitions(vorlent PRIVATE __USE_MINGW_ANSI_STDIO=0)
+target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++
+  -Wl,--gc-sections -Wl,--no-insert-timestamp "$<$<NOT:$<CONFIG:Debug>>:-s>"
+  # Windows 7 is the oldest system the headers and the manifest target.
+  -Wl,--major-os-version,6,--minor-os-version,1
+  -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
 
 include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
 
 enable_testing()
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
-if(EXISTS ${CMAKE_SOURCE_DIR}/e2e/CMakeLists.txt)
-  add_subdirectory(e2e)
-endif()
+add_subdirectory(e2e)

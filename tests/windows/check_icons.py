@@ -6,6 +6,8 @@
 import struct
 import sys
 
+from check_support import arguments, pe_resources, report
+
 # The pictures, row 0 at the top: "." transparent, B blue, K black, R red.
 # Kept here on purpose rather than read from res/icons.txt, so that a slip in
 # the source or in the generator shows up.
@@ -94,14 +96,10 @@ def check_image(group_id, image, problems):
 
 
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    sys.path.insert(0, argv[1])
-    import pe_resources as pe
-
+    tools, exe = arguments(argv, 2, __doc__)
+    pe = pe_resources(tools)
     problems = []
-    resources = pe.PeFile(argv[2]).resources()
+    resources = pe.PeFile(exe).resources()
     by_key = {}
     for rtype, name, lang, data in resources:
         by_key.setdefault((rtype, name), []).append((lang, data))
@@ -141,13 +139,8 @@ def main(argv):
                             f"image {image_id} has {len(images[0][1])}")
         check_image(group_id, images[0][1], problems)
 
-    for problem in problems:
-        print(problem)
-    if problems:
-        print(f"FAILED: {len(problems)} problems in the icons of {argv[2]}")
-        return 1
-    print(f"icons 256 and 257 of {argv[2]} match, pixel for pixel")
-    return 0
+    return report(problems, f"in the icons of {exe}",
+                  f"icons 256 and 257 of {exe} match, pixel for pixel")
 
 
 if __name__ == "__main__":

@@ -1,21 +1,28 @@
 #!/usr/bin/env python3
 # Checks how vorlent.exe was linked, as objdump reports it: system DLLs only
-# (the compiler's runtime is linked in), the GUI subsystem, no symbols left.
+# (the compiler's runtime is linked in; no registry or network DLL), no
+# function that opens, writes or deletes a file, the GUI subsystem, no
+# symbols left.
 """usage: check_imports.py OBJDUMP vorlent.exe"""
 
 import re
 import subprocess
 import sys
 
+from check_support import arguments, report
+
 ALLOWED = {"kernel32.dll", "user32.dll", "shell32.dll", "gdi32.dll", "msvcrt.dll"}
+# Functions with which a program would reach files, folders or the registry
+# (which newer kernel32 versions also export). The network lives in DLLs
+# that ALLOWED leaves out.
+FILE_FUNCTIONS = re.compile(
+    r"(Create|Open|Write|Copy|Move|Delete|Replace)File|CreateDirectory|RemoveDirectory"
+    r"|^_?w?(fopen|freopen|open|creat|mkdir|unlink|remove|rename)$|^SH.*(Folder|Path)|^Reg[A-Z]")
 WINDOWS_GUI = 2
 
 
 def main(argv):
-    if len(argv) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
-    objdump, exe = argv[1], argv[2]
+    objdump, exe = arguments(argv, 2, __doc__)
     headers = subprocess.run([objdump, "-p", exe], check=True, capture_output=True,
                              text=True).stdout
     sections = subprocess.run([objdump, "-h", exe], check=True, capture_output=True,
@@ -28,6 +35,13 @@ def main(argv):
     for dll in dlls:
         if dll.lower() not in ALLOWED:
             problems.append(f"imports {dll}, which is not one of {sorted(ALLOWED)}")
+    functions = re.findall(r"^\s*[0-9a-f]+\s+\d+\s+(\S+)\s*$", headers, re.MULTILINE)
+    print(f"{len(functions)} imported functions")
+    if not functions:
+        problems.append("objdump lists no imported function at all")
+    for function in functions:
+        if FILE_FUNCTIONS.search(function):
+            problems.append(f"imports {function}, with which it could reach files or the registry")
     subsystem = re.search(r"^Subsystem\s+([0-9a-fA-F]+)\s*(.*)$", headers, re.MULTILINE)
     if not subsystem or int(subsystem.group(1), 16) != WINDOWS_GUI:
         problems.append(f"subsystem {subsystem.group(0) if subsystem else 'missing'}, "
@@ -45,12 +59,8 @@ def main(argv):
     if symbol_count:
         problems.append(f"not stripped: the COFF header counts {symbol_count} symbols")
 
-    for problem in problems:
-        print(problem)
-    if problems:
-        print(f"FAILED: {len(problems)} problems with how {exe} was linked")
-        return 1
-    return 0
+    return report(problems, f"with how {exe} was linked",
+                  f"{exe}: system DLLs only, GUI subsystem, stripped")
 
 
 if __name__ == "__main__":
