@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v wine >/dev/null && command -v Xvfb >/dev/null && command -v xclip >/dev/null \
-  || bash scripts/setup.sh
+  || bash scripts/setup.sh test
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw --target vorlent vorlent_e2e_driver -j "$(nproc)" >/dev/null
 exec python3 e2e/measure.py --vorlent build/mingw/vorlent.exe \

@@ -1,17 +1,14 @@
 #!/usr/bin/env bash
-# Builds vorlent.exe and runs it under Wine. With an X display ($DISPLAY) it
-# runs there and repairs that desktop's clipboard until you choose Quit from
-# its tray menu; without one it starts a private virtual display, shows one
-# repair through the X clipboard, and quits vorlent through its tray menu.
+# Builds vorlent.exe and runs it under Wine, installing first (apt-get) only
+# what that needs. With an X display ($DISPLAY) it runs there, in your Wine
+# prefix ($WINEPREFIX, else ~/.wine), and repairs that desktop's clipboard
+# until you choose Quit from its tray menu. Without one it starts a private
+# virtual display and Wine prefix, shows one repair through the X clipboard,
+# quits vorlent through its tray menu and removes both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in cmake x86_64-w64-mingw32-g++ wine wineserver Xvfb xclip xdotool xwininfo python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    bash scripts/setup.sh
-    break
-  fi
-done
+bash scripts/setup.sh run
 
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw --target vorlent -j "$(nproc)"
@@ -19,8 +16,13 @@ exe=$PWD/build/mingw/vorlent.exe
 echo "run: built $exe ($(stat -c %s "$exe") bytes)"
 
 if [ -n "${DISPLAY:-}" ]; then
-  echo "run: starting vorlent on display $DISPLAY; choose Quit in its tray menu to end it"
+  prefix=${WINEPREFIX:-$HOME/.wine}
+  echo "run: starting vorlent on display $DISPLAY in the Wine prefix $prefix"
+  [ -d "$prefix" ] || echo "run: (Wine makes that prefix first; it stays for your next run)"
+  echo "run: choose Quit in vorlent's tray menu to end it"
   export WINEDEBUG=${WINEDEBUG:--all}
+  # No Mono or Gecko installer dialogs when Wine makes the prefix.
+  export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
   set +e
   wine "$exe"
   code=$?
@@ -30,14 +32,24 @@ fi
 
 # No display: a private one, with its own Wine prefix, removed afterwards.
 state=$(mktemp -d "${TMPDIR:-/tmp}/vorlent-run.XXXXXX")
+export WINEPREFIX=$state/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb=""
 cleanup() {
-  python3 e2e/desktop.py stop "$state" >/dev/null 2>&1 || true
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   rm -rf "$state"
 }
 trap cleanup EXIT
-echo "run: no X display; making a private one with a fresh Wine prefix (about 15 s)"
-python3 e2e/desktop.py start "$state"
-eval "$(python3 e2e/desktop.py env "$state")"
+echo "run: no X display; making a private one with the Wine prefix $WINEPREFIX (about 15 s)"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+  [ -s "$state/display" ] && break
+  sleep 0.1
+done
+export DISPLAY=:$(head -n 1 "$state/display")
+wineboot -i >"$state/wineboot.log" 2>&1
 
 wine "$exe" &
 vorlent=$!

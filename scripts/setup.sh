@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing vorlent need on a Debian
-# machine: the host toolchain and test libraries, the MinGW-w64 cross
-# compiler, Wine and a virtual X display. Does nothing when all is present.
+# Installs on a Debian machine what vorlent needs, with apt-get; does nothing
+# when all is present.
+#   setup.sh run    building vorlent.exe and running it under Wine, on your
+#                   display or on a virtual one
+#   setup.sh test   that, and what the tests add: the host toolchain and test
+#                   libraries, sanitizer and fuzzing runtime, valgrind,
+#                   screenshots and a system tray host for the Wine tests
+# Without an argument it installs the test set.
 set -euo pipefail
 
-packages=(
-  cmake g++ make python3
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
+run_packages=(
+  cmake make python3
   g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
-  wine wine64 xvfb xclip xdotool x11-utils imagemagick
+  wine wine64 xvfb xclip xdotool x11-utils
 )
+test_packages=(
+  "${run_packages[@]}"
+  g++ libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev valgrind
+  imagemagick trayer
+)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
