@@ -3,10 +3,13 @@
 # pixel, the palette and the resource layout with the pictures as drawn here.
 """usage: check_icons.py PE_RESOURCES_DIR vorlent.exe"""
 
+import os
 import struct
 import sys
 
-from check_support import arguments, pe_resources, report
+# The e2e tests load this file for EXPECTED, from another folder.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from check_support import arguments, pe_resources, report  # noqa: E402
 
 # The pictures, row 0 at the top: "." transparent, B blue, K black, R red.
 # Kept here on purpose rather than read from res/icons.txt, so that a slip in
