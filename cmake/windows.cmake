@@ -51,6 +51,13 @@ target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++
   -Wl,--major-os-version,6,--minor-os-version,1
   -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
 
+# The reference for the start-up time (bench/latency_compare.sh), built the
+# same way; never part of the default build.
+add_executable(minimal_tray WIN32 EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/minimal_tray.cpp)
+target_compile_definitions(minimal_tray PRIVATE _WIN32_WINNT=0x0601 _WIN32_IE=0x0800)
+target_compile_options(minimal_tray PRIVATE -Os -fno-exceptions -fno-rtti)
+target_link_options(minimal_tray PRIVATE -static -s -Wl,--no-insert-timestamp)
+
 include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
 
 enable_testing()

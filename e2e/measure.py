@@ -86,7 +86,7 @@ def xclip_read(env, timeout):
         return None
 
 
-def xclip_round(env, data, wanted, limit, owner=None):
+def xclip_round(env, data, wanted, limit, owner=None, hands=2):
     """Puts data on the X clipboard with xclip and reads it back with xclip
     until it reads `wanted`: the time in ms, or None when that did not come
     within `limit` seconds. With `owner` the reader waits for the selection
@@ -94,7 +94,9 @@ def xclip_round(env, data, wanted, limit, owner=None):
     replacement) and then reads, as a user pastes once the copy is done;
     after the first change it also reads every 25 ms, in case both changes
     came between two looks.
-    Without it the reader runs xclip -o back to back from the start."""
+    Without it the reader runs xclip -o back to back from the start. `hands`
+    is how often the selection changes hands before the text is there: once
+    (xclip takes it) where no repairer answers."""
     start = time.perf_counter()
     last = owner() if owner else None
     changes, last_read = 0, start
@@ -110,7 +112,7 @@ def xclip_round(env, data, wanted, limit, owner=None):
             current = owner()
             if current != last:
                 changes, last = changes + 1, current
-            if changes < 2 and not (changes and now - last_read >= 0.025):
+            if changes < hands and not (changes and now - last_read >= 0.025):
                 time.sleep(0.001)
                 continue
         last_read = now
