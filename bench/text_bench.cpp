@@ -64,19 +64,20 @@ void BM_LengthCount(benchmark::State &state) {
 }
 BENCHMARK(BM_LengthCount);
 
-void BM_RepairWrappedUrl(benchmark::State &state) {
-    std::u16string text = wrapped_url(MIB, ascii_path());
+// Repairs of one text, with its bytes (UTF-16, terminator included) per second.
+void repair_loop(benchmark::State &state, const std::u16string &text) {
     for (auto _ : state)
         repair_and_free(text);
     state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
 }
+
+void BM_RepairWrappedUrl(benchmark::State &state) {
+    repair_loop(state, wrapped_url(MIB, ascii_path()));
+}
 BENCHMARK(BM_RepairWrappedUrl);
 
 void BM_RepairCjkUrl(benchmark::State &state) {
-    std::u16string text = wrapped_url(MIB, cjk_path());
-    for (auto _ : state)
-        repair_and_free(text);
-    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+    repair_loop(state, wrapped_url(MIB, cjk_path()));
 }
 BENCHMARK(BM_RepairCjkUrl);
 
@@ -89,10 +90,7 @@ void BM_RepairNonUrl(benchmark::State &state) {
 BENCHMARK(BM_RepairNonUrl)->Arg(10)->Arg(10 * MIB / 2)->Arg(100 * MIB / 2);
 
 void BM_RepairTypicalUrl(benchmark::State &state) {
-    std::u16string text = typical_url();
-    for (auto _ : state)
-        repair_and_free(text);
-    state.SetBytesProcessed(state.iterations() * int64_t(text.size() + 1) * 2);
+    repair_loop(state, typical_url());
 }
 BENCHMARK(BM_RepairTypicalUrl);
 

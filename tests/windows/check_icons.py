@@ -98,6 +98,13 @@ def check_image(group_id, image, problems):
                      f"expected {letter!r}: entry {ENTRY[letter]}, mask {want_transparent}")
 
 
+def check_language(versions, what, problems):
+    """One version of the resource, in English (US)."""
+    languages = [lang for lang, _ in versions]
+    if languages != [ENGLISH_US]:
+        problems.append(f"{what}: languages {languages}, expected [{ENGLISH_US}]")
+
+
 def main(argv):
     tools, exe = arguments(argv, 2, __doc__)
     pe = pe_resources(tools)
@@ -114,9 +121,7 @@ def main(argv):
         problems.append(f"icon images {images}, expected one for each group")
     for group_id in sorted(EXPECTED):
         versions = by_key.get((pe.RT_GROUP_ICON, group_id), [])
-        if [lang for lang, _ in versions] != [ENGLISH_US]:
-            problems.append(f"icon group {group_id}: languages {[l for l, _ in versions]}, "
-                            f"expected [{ENGLISH_US}]")
+        check_language(versions, f"icon group {group_id}", problems)
         if not versions:
             continue
         group = versions[0][1]
@@ -132,9 +137,7 @@ def main(argv):
                             f"bits) = {(width, height, colours, planes, bits)}, "
                             f"expected (16, 16, 16, 1, 4)")
         images = by_key.get((pe.RT_ICON, image_id), [])
-        if [lang for lang, _ in images] != [ENGLISH_US]:
-            problems.append(f"icon {image_id} of group {group_id}: languages "
-                            f"{[l for l, _ in images]}, expected [{ENGLISH_US}]")
+        check_language(images, f"icon {image_id} of group {group_id}", problems)
         if not images:
             continue
         if len(images[0][1]) != size:
