@@ -25,10 +25,25 @@ Plan &plan_of(Call call) {
 
 const char *call_name(Call call) {
     static const char *const names[] = {
-        "GlobalAlloc",      "GlobalLock",    "GetStringTypeW",   "RegisterClassW",
-        "CreateWindowExW",  "NotifyIconAdd", "NotifyIconModify", "CreatePopupMenu",
-        "AppendMenuW",      "CheckMenuItem", "OpenClipboard",    "GetClipboardData",
-        "SetClipboardData", "GetCursorPos",  "GetMessageW",
+        "GlobalAlloc",
+        "GlobalLock",
+        "GetStringTypeW",
+        "RegisterClassW",
+        "CreateWindowExW",
+        "NotifyIconAdd",
+        "NotifyIconModify",
+        "CreatePopupMenu",
+        "AppendMenuW",
+        "CheckMenuItem",
+        "OpenClipboard",
+        "GetClipboardData",
+        "SetClipboardData",
+        "GetCursorPos",
+        "GetMessageW",
+        "SetTimer",
+        "CreateMutexW",
+        "RegisterClipboardFormatW",
+        "RegisterWindowMessageW",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(Call::Count),
                   "a call without a name");
@@ -68,6 +83,10 @@ CountedCalls::CountedCalls() : saved(uncounted) {
 
 CountedCalls::~CountedCalls() {
     uncounted = saved;
+}
+
+bool counting_calls() {
+    return uncounted == 0;
 }
 
 bool call_fails(Call call) {

@@ -21,6 +21,10 @@ enum class Call {
     SetClipboardData,
     GetCursorPos,
     GetMessageW, // fails with -1
+    SetTimer,
+    CreateMutexW,
+    RegisterClipboardFormatW,
+    RegisterWindowMessageW,
     Count
 };
 
@@ -42,6 +46,10 @@ int faults_fired();
 // For the platform's own implementation: counts the call and says whether
 // it is to fail.
 bool call_fails(Call call);
+
+// Whether calls are counted now: false inside an UncountedCalls scope, where
+// the desktop acts for other programs.
+bool counting_calls();
 
 // While one of these lives, call_fails() neither counts nor fails: what the
 // desktop does for other programs and for tests leaves the program's planned
