@@ -11,6 +11,7 @@ struct Plan {
     int made = 0;    // calls counted so far
     int fail_at = 0; // the call number that fails, 0 for none
     bool and_after = false;
+    std::function<void()> before; // runs once at the next counted call
 };
 
 std::array<Plan, static_cast<std::size_t>(Call::Count)> plans;
@@ -56,6 +57,10 @@ void fail_call(Call call, int nth, bool and_after) {
     plan.and_after = and_after;
 }
 
+void before_call(Call call, std::function<void()> what) {
+    plan_of(call).before = std::move(what);
+}
+
 void reset_faults() {
     plans.fill(Plan{});
     fired = 0;
@@ -93,6 +98,11 @@ bool call_fails(Call call) {
     if (uncounted > 0)
         return false;
     Plan &plan = plan_of(call);
+    if (plan.before) {
+        std::function<void()> what = std::move(plan.before);
+        plan.before = nullptr;
+        what();
+    }
     ++plan.made;
     bool fails = plan.fail_at != 0 &&
                  (plan.made == plan.fail_at || (plan.and_after && plan.made > plan.fail_at));
