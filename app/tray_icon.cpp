@@ -39,12 +39,10 @@ int set_tray_icon(HWND window, HICON icon, int modify) {
 }
 
 void restore_tray_icon(HWND window, HICON icon) {
-    // The broadcast also comes when the shell kept its icons (another program
-    // can send it too): a second add is refused, and the picture is set instead.
-    // A shell that refuses both will announce itself again; a box each time
-    // would only be noise.
-    if (!notify_icon(NIM_ADD, window, icon))
-        notify_icon(NIM_MODIFY, window, icon);
+    // Refused when the shell kept its icons after all (another program can
+    // send the broadcast too), or is not ready: it announces itself again
+    // when it is, and a box each time would only be noise.
+    notify_icon(NIM_ADD, window, icon);
 }
 
 void remove_tray_icon(HWND window) {

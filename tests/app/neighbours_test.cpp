@@ -118,8 +118,7 @@ TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) 
     copy_at(535, u"ttp://example.org/\r\nz"); // while a retry of the first waits
     close_at(1000);
     EXPECT_EQ(run_program(), 0);
-    EXPECT_EQ(hosted::clipboard_text(), u"http://example.org/z")
-        << shown(hosted::clipboard_text());
+    EXPECT_EQ(hosted::clipboard_text(), u"http://example.org/z") << shown(hosted::clipboard_text());
     EXPECT_LE(history.most_timers, 1u) << "a second timer for a second change";
     EXPECT_TRUE(hosted::timers().empty());
 }
@@ -184,9 +183,8 @@ TEST_F(Neighbours, TheMenuOpensAndQuitWorksWhileTheSuccessorHangs) {
     hosted::answer_next_popup(IDM_QUIT);
     step("the member behind stops answering", [hung] { hosted::set_window_hung(hung, true); });
     step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
-    hosted::add_step_at(3000, "right press on the icon", [] {
-        hosted::mouse_on_icon(main_window(), 0, WM_RBUTTONDOWN);
-    });
+    hosted::add_step_at(3000, "right press on the icon",
+                        [] { hosted::mouse_on_icon(main_window(), 0, WM_RBUTTONDOWN); });
     EXPECT_EQ(run_program(), 0) << "Quit did not end the program";
     EXPECT_EQ(hosted::popup_calls().size(), 1u);
     EXPECT_TRUE(hosted::tray_icons().empty());
