@@ -169,13 +169,10 @@ bool set_window_visible(HWND window, bool visible) {
     return true;
 }
 
-bool destroy_window(HWND window) {
-    WindowInfo *info = live_window(window);
-    if (info == nullptr)
-        return false;
-    deliver(window, WM_DESTROY, 0, 0, Via::Sent);
-    deliver(window, WM_NCDESTROY, 0, 0, Via::Sent);
-    info = window_record(window);
+// What goes with a window once it is destroyed: its queue, its timers, what
+// waited for it to answer, and its place on the clipboard.
+static void window_gone(HWND window) {
+    WindowInfo *info = window_record(window);
     info->destroyed = true;
     info->visible = false;
     if (foreground == window)
@@ -184,6 +181,15 @@ bool destroy_window(HWND window) {
     drop_timers_of(window);
     forget_hung(window);
     clipboard_window_destroyed(window);
+}
+
+bool destroy_window(HWND window) {
+    WindowInfo *info = live_window(window);
+    if (info == nullptr)
+        return false;
+    deliver(window, WM_DESTROY, 0, 0, Via::Sent);
+    deliver(window, WM_NCDESTROY, 0, 0, Via::Sent);
+    window_gone(window);
     return true;
 }
 
@@ -191,15 +197,8 @@ void terminate_program() {
     // The system takes the windows down itself: no message reaches them.
     for (HWND window : windows()) {
         WindowInfo *info = window_record(window);
-        if (info->instance != program_instance())
-            continue;
-        info->destroyed = true;
-        info->visible = false;
-        if (foreground == window)
-            foreground = NULL;
-        drop_messages_of(window);
-        drop_timers_of(window);
-        clipboard_window_destroyed(window);
+        if (info->instance == program_instance())
+            window_gone(window);
     }
     program_process_ended();
     fprintf(stderr, "hosted: the program's process is ended from outside\n");
