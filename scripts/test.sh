@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh test
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)} # JOBS=N to share the machine
 
 for preset in host host-asan; do
   echo "== $preset"
