@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Configures and builds the package in a second, fresh build tree of the same
 # sources (a different path, so that no path of the first one can hide in
-# the result) and compares vorlent.exe, the zip and its checksum file with
-# those of the first tree, byte for byte.
+# the result), checks that it built no other program, and compares
+# vorlent.exe, the zip and its checksum file with those of the first tree,
+# byte for byte.
 """usage: check_reproducible.py CMAKE SOURCE_DIR BUILD_DIR SECOND_DIR GENERATOR TOOLCHAIN
        BUILD_TYPE PACKAGE_NAME"""
 
@@ -40,6 +41,12 @@ def main(argv):
         print("FAILED: could not build the package in both trees")
         return 1
     problems = []
+    # Building the package builds only what goes into it.
+    programs = sorted(os.path.relpath(os.path.join(folder, f), second)
+                      for folder, _, files in os.walk(second) for f in files
+                      if f.endswith(".exe"))
+    if programs != ["vorlent.exe"]:
+        problems.append(f"the package target built {programs}, expected only vorlent.exe")
     for short in ("vorlent.exe", name + ".zip", name + ".zip.sha256"):
         with open(os.path.join(build, short), "rb") as f:
             first = f.read()
