@@ -41,10 +41,11 @@ def main(argv):
         print("FAILED: could not build the package in both trees")
         return 1
     problems = []
-    # Building the package builds only what goes into it.
+    # Building the package builds only what goes into it. (CMakeFiles holds
+    # the compiler tests of the configuration.)
     programs = sorted(os.path.relpath(os.path.join(folder, f), second)
                       for folder, _, files in os.walk(second) for f in files
-                      if f.endswith(".exe"))
+                      if f.endswith(".exe") and "CMakeFiles" not in folder)
     if programs != ["vorlent.exe"]:
         problems.append(f"the package target built {programs}, expected only vorlent.exe")
     for short in ("vorlent.exe", name + ".zip", name + ".zip.sha256"):
