@@ -81,6 +81,8 @@ for _ in $(seq 100); do
 done
 echo "run: read back from the X clipboard:"
 printf '%s\n' "$after" | sed 's/^/    | /'
+repaired=https://example.com/a/very/long/path/that/a/mail/program/wrapped/at/the/margin?q=1
+[ "$after" = "$repaired" ] || echo "run: that is not the repaired URL" >&2
 
 echo "run: choosing Quit from vorlent's tray menu"
 xdotool mousemove $((x + 10)) $((y + 10)) click 3
@@ -98,4 +100,5 @@ fi
 wait $vorlent
 code=$?
 echo "run: vorlent ended with exit code $code"
+[ "$after" = "$repaired" ] || exit 1
 exit $code
