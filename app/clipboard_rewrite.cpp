@@ -79,22 +79,23 @@ static int examine_clipboard(HWND window) {
 // takes and short enough that the user has not pasted yet.
 static const UINT retry_interval_ms = 20;
 static const int retry_limit = 10;
-static int retries_left = 0; // nonzero while the retry timer is set
+int clipboard_retries_left = 0;
 
 static void start_retrying(HWND window, int tries) {
-    retries_left = tries > 0 ? tries : 0;
+    clipboard_retries_left = tries > 0 ? tries : 0;
     // One-shot: each retry sets the timer anew. A new refusal while it is
     // set only resets it, so checks that pile up become one.
-    if (retries_left > 0 && SetTimer(window, CLIPBOARD_RETRY_TIMER, retry_interval_ms, NULL) == 0)
-        retries_left = 0;
+    if (clipboard_retries_left > 0 &&
+        SetTimer(window, CLIPBOARD_RETRY_TIMER, retry_interval_ms, NULL) == 0)
+        clipboard_retries_left = 0;
 }
 
 LRESULT process_clipboard(HWND window) {
     if (examine_clipboard(window)) {
         // The check saw what is on the clipboard now: no older retry is due.
-        if (retries_left > 0) {
+        if (clipboard_retries_left > 0) {
             KillTimer(window, CLIPBOARD_RETRY_TIMER);
-            retries_left = 0;
+            clipboard_retries_left = 0;
         }
     } else {
         start_retrying(window, retry_limit);
@@ -105,8 +106,8 @@ LRESULT process_clipboard(HWND window) {
 LRESULT retry_clipboard(HWND window) {
     KillTimer(window, CLIPBOARD_RETRY_TIMER);
     if (examine_clipboard(window))
-        retries_left = 0;
+        clipboard_retries_left = 0;
     else
-        start_retrying(window, retries_left - 1); // the last refusal gives up silently
+        start_retrying(window, clipboard_retries_left - 1); // the last refusal gives up silently
     return 0;
 }

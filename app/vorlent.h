@@ -25,6 +25,7 @@ extern HICON icon_disconnected;
 extern HMENU tray_menu;  // its "&Connect" check mark is the watching switch
 extern HWND next_viewer; // our successor in the clipboard viewer chain, or NULL
 extern PAINTSTRUCT paint_info;
+extern int clipboard_retries_left; // retries still to come; nonzero while the retry timer is set
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
 // repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is

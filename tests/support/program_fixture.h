@@ -18,6 +18,8 @@ inline void reset_program_state() {
     tray_menu = NULL;
     next_viewer = NULL;
     memset(&paint_info, 0, sizeof paint_info);
+    clipboard_retries_left = 0;
+    taskbar_created_message = 0;
 }
 
 class ProgramTest : public DesktopTest {
