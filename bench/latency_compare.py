@@ -35,43 +35,10 @@ sys.path.insert(0, E2E)
 import desktop as desktop_module  # noqa: E402
 from measure import SelectionOwner, percentile, xclip_round  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from clipboard_peers import copyq_env, start_copyq, start_poll_loop, stop_copyq  # noqa: E402
+
 PACE = 0.25
-
-# The same repair as vorlent's for the texts used here: leading whitespace
-# dropped, line breaks (and a backslash before one) taken out, the URL ended
-# at the first whitespace, a missing "h" put back.
-COPYQ_REPAIR = r"""copyq:
-var text = str(input());
-var url = text.replace(/^\s+/, '');
-if (/^h?ttps?:\/\//.test(url)) {
-  url = url.replace(/\\?\r?\n/g, '').split(/\s/)[0];
-  if (url[0] != 'h')
-    url = 'h' + url;
-  if (url != text)
-    copy(url);
-}
-"""
-POLL_LOOP = r"""
-last=""
-while sleep 0.1; do
-  text=$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null) || continue
-  [ "$text" = "$last" ] && continue
-  last=$text
-  case "$text" in
-    *[![:space:]]*) ;;
-    *) continue ;;
-  esac
-  url=$(printf '%s' "$text" | sed -E ':a;N;$!ba;s/^[[:space:]]+//;s/\\?\r?\n//g;s/[[:space:]].*//;s/^ttp/http/')
-  case "$url" in
-    http://*|https://*) ;;
-    *) continue ;;
-  esac
-  [ "$url" = "$text" ] && continue
-  printf '%s' "$url" | xclip -selection clipboard -t UTF8_STRING -i
-  last=$url
-done
-"""
-
 
 def process_tree(pid):
     """pid and every descendant of it."""
@@ -177,36 +144,6 @@ def summary(repairer, floor=None):
         repairer.missed, count)
 
 
-def copyq_env(env, home):
-    copyq = dict(env)
-    copyq.update({"HOME": home, "XDG_CONFIG_HOME": os.path.join(home, "config"),
-                  "XDG_DATA_HOME": os.path.join(home, "data"),
-                  "XDG_RUNTIME_DIR": os.path.join(home, "runtime"), "QT_QPA_PLATFORM": "xcb"})
-    os.makedirs(copyq["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-    return copyq
-
-
-def start_copyq(env):
-    server = subprocess.Popen(["copyq"], env=env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-    deadline = time.time() + 30
-    while time.time() < deadline:
-        if subprocess.run(["copyq", "eval", "1"], env=env, capture_output=True,
-                          timeout=30).returncode == 0:
-            break
-        time.sleep(0.2)
-    # The command's text goes in as an argument: no quoting to get wrong.
-    script = ("setCommands([{name: 'repair URL', automatic: true, input: 'text/plain', "
-              "cmd: str(arguments[1])}])")
-    subprocess.run(["copyq", "eval", script, "--", COPYQ_REPAIR], env=env, check=True,
-                   capture_output=True, timeout=30)
-    return server
-
-
-def stop_copyq(env):
-    subprocess.run(["copyq", "exit"], env=env, capture_output=True, timeout=30)
-
-
 def idle_and_memory(name, pid, seconds):
     time.sleep(2)
     pids = process_tree(pid)
@@ -243,6 +180,77 @@ def start_up(desktop, exe):
     return seen
 
 
+def latency_turns(args, env, owner, repairers):
+    """The repairers' turns, round after round; False when one did not start."""
+    number = 0
+    for round_number in range(args.rounds):
+        for repairer in repairers:
+            repairer.start()
+            floor = repairer.start_fn is None
+            if not floor and not ready(env, owner, 10 ** 6 + number):
+                print("%s did not start" % repairer.name)
+                repairer.stop()
+                return False
+            servers = []
+            for _ in range(args.changes):
+                number += 1
+                seen, server = change(env, owner, number, not floor)
+                servers.append(server)
+                if seen is None:
+                    repairer.missed += 1
+                else:
+                    repairer.times.append(seen)
+            repairer.stop()
+            for server in servers:
+                if server.poll() is None:
+                    server.kill()
+                server.wait()
+        print("round %d of %d done" % (round_number + 1, args.rounds))
+
+    floor = statistics.median(repairers[3].times)
+    print("\nX clipboard round trip, %d rounds of %d changes each, one every %.2f s:"
+          % (args.rounds, args.changes, PACE))
+    print("| repairer | median | p90 | p99 | missed |")
+    print("|---|---|---|---|---|")
+    for repairer in repairers[:3]:
+        print(summary(repairer, floor))
+    print(summary(repairers[3]))
+    vorlent_median = statistics.median(repairers[0].times)
+    for repairer in repairers[1:3]:
+        print("%s: %.2f times vorlent's median"
+              % (repairer.name, statistics.median(repairer.times) / vorlent_median))
+    return True
+
+
+def idle_beside_copyq(args, desktop, owner, start_vorlent, cq_env):
+    process = start_vorlent()
+    ready(desktop.env, owner, 2 * 10 ** 6)
+    vorlent = idle_and_memory("vorlent.exe (its Wine process)", process.pid, args.idle)
+    desktop.end_wine()
+    process.wait()
+    server = start_copyq(cq_env)
+    ready(desktop.env, owner, 3 * 10 ** 6)
+    copyq = idle_and_memory("CopyQ (server and its clipboard monitor)", server.pid, args.idle)
+    stop_copyq(cq_env)
+    server.wait(30)
+    print("private memory: CopyQ %.1f times vorlent's" % (copyq[1] / vorlent[1]))
+
+
+def start_up_beside_minimal(args, desktop):
+    """Start-up times, the two programs taking turns."""
+    times = {"vorlent.exe": [], "minimal tray program": []}
+    for _ in range(args.starts):
+        times["vorlent.exe"].append(start_up(desktop, args.vorlent))
+        times["minimal tray program"].append(start_up(desktop, args.minimal_tray))
+    for name, values in times.items():
+        print("start-up to the tray icon, %s: %s s" % (
+            name, " ".join("%.2f" % v if v is not None else "none" for v in values)))
+    if all(v is not None for values in times.values() for v in values):
+        ours, minimal = (statistics.median(v) for v in times.values())
+        print("start-up: vorlent.exe median %.2f s, minimal tray program %.2f s, ratio %.2f"
+              % (ours, minimal, ours / minimal))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vorlent", required=True)
@@ -269,85 +277,20 @@ def main():
             return subprocess.Popen(["wine", args.vorlent], env=env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
 
-        def start_poll():
-            return subprocess.Popen(["bash", "-c", POLL_LOOP], env=env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    start_new_session=True)
-
         repairers = [
             Repairer("vorlent.exe under Wine", start_vorlent, desktop.end_wine),
             Repairer("CopyQ, automatic command", lambda: start_copyq(cq_env),
                      lambda: stop_copyq(cq_env)),
-            Repairer("shell loop, xclip every 100 ms", start_poll),
+            Repairer("shell loop, xclip every 100 ms", lambda: start_poll_loop(env)),
             Repairer("floor: xclip alone, no repairer", None),
         ]
-        number = 0
-        for round_number in range(args.rounds):
-            for repairer in repairers:
-                repairer.start()
-                floor = repairer.start_fn is None
-                if not floor and not ready(env, owner, 10 ** 6 + number):
-                    print("%s did not start" % repairer.name)
-                    repairer.stop()
-                    return 1
-                servers = []
-                for _ in range(args.changes):
-                    number += 1
-                    seen, server = change(env, owner, number, not floor)
-                    servers.append(server)
-                    if seen is None:
-                        repairer.missed += 1
-                    else:
-                        repairer.times.append(seen)
-                repairer.stop()
-                for server in servers:
-                    if server.poll() is None:
-                        server.kill()
-                    server.wait()
-            print("round %d of %d done" % (round_number + 1, args.rounds))
-
-        floor = statistics.median(repairers[3].times)
-        print("\nX clipboard round trip, %d rounds of %d changes each, one every %.2f s:"
-              % (args.rounds, args.changes, PACE))
-        print("| repairer | median | p90 | p99 | missed |")
-        print("|---|---|---|---|---|")
-        for repairer in repairers[:3]:
-            print(summary(repairer, floor))
-        print(summary(repairers[3]))
-        vorlent_median = statistics.median(repairers[0].times)
-        for repairer in repairers[1:3]:
-            print("%s: %.2f times vorlent's median"
-                  % (repairer.name, statistics.median(repairer.times) / vorlent_median))
-
+        if not latency_turns(args, env, owner, repairers):
+            return 1
         print()
-        process = start_vorlent()
-        ready(env, owner, 2 * 10 ** 6)
-        vorlent_idle = idle_and_memory("vorlent.exe (its Wine process)", process.pid, args.idle)
-        desktop.end_wine()
-        process.wait()
-        server = start_copyq(cq_env)
-        ready(env, owner, 3 * 10 ** 6)
-        copyq_idle = idle_and_memory("CopyQ (server and its clipboard monitor)", server.pid,
-                                     args.idle)
-        stop_copyq(cq_env)
-        server.wait(30)
-        print("private memory: CopyQ %.1f times vorlent's" % (copyq_idle[1] / vorlent_idle[1]))
-
+        idle_beside_copyq(args, desktop, owner, start_vorlent, cq_env)
         if args.minimal_tray:
             print()
-            times = {"vorlent.exe": [], "minimal tray program": []}
-            for _ in range(args.starts):
-                times["vorlent.exe"].append(start_up(desktop, args.vorlent))
-                times["minimal tray program"].append(start_up(desktop, args.minimal_tray))
-            for name, values in times.items():
-                print("start-up to the tray icon, %s: %s s" % (
-                    name, " ".join("%.2f" % v if v is not None else "none" for v in values)))
-            if all(v is not None for values in times.values() for v in values):
-                print("start-up: vorlent.exe median %.2f s, minimal tray program %.2f s, "
-                      "ratio %.2f" % (statistics.median(times["vorlent.exe"]),
-                                      statistics.median(times["minimal tray program"]),
-                                      statistics.median(times["vorlent.exe"]) /
-                                      statistics.median(times["minimal tray program"])))
+            start_up_beside_minimal(args, desktop)
     finally:
         stop_copyq(cq_env)
         desktop_module.stop(state)
