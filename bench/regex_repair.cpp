@@ -11,25 +11,18 @@ namespace {
 // space class above it.
 #define WS L"\\t\\n\\v\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000"
 
-const std::wregex &leading_space() {
-    static const std::wregex re(L"[" WS L"]+");
-    return re;
-}
-const std::wregex &line_break() {
-    static const std::wregex re(L"\\\\*[\\r\\n]");
-    return re;
-}
-const std::wregex &any_space() {
-    static const std::wregex re(L"[" WS L"]");
-    return re;
-}
-const std::wregex &trailing_backslashes() {
-    static const std::wregex re(L"\\\\+$");
-    return re;
-}
-const std::wregex &url_prefix() {
-    static const std::wregex re(L"(h?)ttps?://");
-    return re;
+// Compiled once, on the first repair.
+struct Patterns {
+    std::wregex leading_space{L"[" WS L"]+"};
+    std::wregex line_break{L"\\\\*[\\r\\n]"};
+    std::wregex any_space{L"[" WS L"]"};
+    std::wregex trailing_backslashes{L"\\\\+$"};
+    std::wregex url_prefix{L"(h?)ttps?://"};
+};
+
+const Patterns &patterns() {
+    static const Patterns compiled;
+    return compiled;
 }
 
 } // namespace
@@ -40,19 +33,20 @@ bool regex_repair(const std::u16string &given, std::u16string *repaired) {
         end = given.size();
     std::wstring text(given.begin(), given.begin() + end);
 
+    const Patterns &re = patterns();
     std::wsmatch m;
     bool skipped = false;
-    if (std::regex_search(text, m, leading_space(), std::regex_constants::match_continuous)) {
+    if (std::regex_search(text, m, re.leading_space, std::regex_constants::match_continuous)) {
         text.erase(0, m.length());
         skipped = true;
     }
-    bool had_space = std::regex_search(text, any_space());
-    std::wstring joined = std::regex_replace(text, line_break(), L"");
-    if (std::regex_search(joined, m, any_space()))
+    bool had_space = std::regex_search(text, re.any_space);
+    std::wstring joined = std::regex_replace(text, re.line_break, L"");
+    if (std::regex_search(joined, m, re.any_space))
         joined.resize(m.position());
-    joined = std::regex_replace(joined, trailing_backslashes(), L"");
+    joined = std::regex_replace(joined, re.trailing_backslashes, L"");
 
-    if (!std::regex_search(joined, m, url_prefix(), std::regex_constants::match_continuous))
+    if (!std::regex_search(joined, m, re.url_prefix, std::regex_constants::match_continuous))
         return false;
     bool missing_letter = m.length(1) == 0;
     if (!missing_letter && !skipped && !had_space)
