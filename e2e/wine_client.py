@@ -113,15 +113,24 @@ class Driver:
             self.log("  driver: " + line)
 
     def __call__(self, *words, timeout=30):
+        self.send(*words)
+        return self._answer(timeout)
+
+    def send(self, *words):
+        """Sends a command without waiting; answer() collects its reply."""
         line = " ".join(str(w) for w in words)
         self.log("  -> " + (line if len(line) < 600 else line[:600] + "..."))
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
+
+    def answer(self, timeout=30):
         return self._answer(timeout)
 
     def close(self):
         if self.process.poll() is None:
             try:
+                # "wake" ends a hang at once; it is ignored otherwise.
+                self.process.stdin.write("wake\n")
                 self("quit", timeout=10)
                 self.process.wait(timeout=10)
             except (RuntimeError, OSError, subprocess.TimeoutExpired):
