@@ -129,7 +129,8 @@ class Test:
                 strays, others = tray_pictures.leftovers(pixels, spot, picture, previous)
                 self.log("  known Wine limit: fallback tray window keeps %d stray pixels of "
                          "the previous picture under the %s picture (its icon window has no "
-                         "background to erase)" % (strays, label))
+                         "background to erase); asking it to repaint, after which the picture "
+                         "must be exact" % (strays, label))
                 self.equal(others, 0, "pixels of the tray that are neither the %s picture, nor"
                            " the previous one, nor the background" % label)
                 self.driver("repaint", "Wine\\sSystem\\sTray")

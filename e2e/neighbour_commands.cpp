@@ -86,7 +86,9 @@ void cmd_start_two(const std::vector<std::string> &words) {
         10000, [&] { return WaitForSingleObject(process[loser].hProcess, 0) == WAIT_OBJECT_0; });
     DWORD code = 259;
     GetExitCodeProcess(process[loser].hProcess, &code);
-    // A moment for a second box or a late end of the other one to show.
+    // The other one's window, then a moment for a second box or a late end
+    // of it to show.
+    pump_until(5000, [] { return find_vorlent() != NULL; });
     pump_until(1000, [] { return false; });
     bool other_box = box_of(pid[0], pid[1]) != NULL;
     bool survivor_runs = WaitForSingleObject(process[1 - loser].hProcess, 0) == WAIT_TIMEOUT;

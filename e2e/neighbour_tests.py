@@ -155,10 +155,23 @@ def test_privacy_marks(t):
 
 
 def cpu_ticks(pid):
-    """User and system CPU of the Linux process, in clock ticks."""
+    """User and system CPU of the Linux process, in clock ticks, its ended
+    threads included."""
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+def thread_runtimes(pid):
+    """The time each thread of the Linux process has run, in ns, by thread id."""
+    runtimes = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                runtimes[tid] = int(f.read().split()[0])
+        except OSError:
+            pass  # ended meanwhile: its time is in the process's ticks
+    return runtimes
 
 
 def win32_cpu(driver):
@@ -173,8 +186,12 @@ def test_idle_after_refusal(t):
     driver = t.start_driver()
     vorlent = t.start_vorlent()
     t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
-    # The driver keeps the clipboard open for 600 ms right after the change:
-    # longer than vorlent goes on trying, so it gives the check up.
+    # The driver keeps the clipboard open right after the change: for 100 ms
+    # vorlent's later tries get it; for 600 ms, longer than vorlent goes on
+    # trying, the check is given up.
+    t.put("hold:100", u("http://x/\r\nheld-briefly"))
+    t.check(driver("wait-owner", 2000).ok, "a check refused for 100 ms is tried again: repaired")
+    t.equal(driver("read").text("text"), "http://x/held-briefly", "text after the retried check")
     given = "http://x/\r\nrefused"
     t.put("hold:600", u(given))
     read = driver("read")
@@ -182,12 +199,20 @@ def test_idle_after_refusal(t):
             "a check refused for longer than vorlent tries is given up: owner and text")
     pid = vorlent.process.pid
     time.sleep(1)
-    ticks, cpu = cpu_ticks(pid), win32_cpu(driver)
+    ticks, runtimes, cpu = cpu_ticks(pid), thread_runtimes(pid), win32_cpu(driver)
     time.sleep(IDLE_SECONDS)
     ticks, cpu = cpu_ticks(pid) - ticks, win32_cpu(driver) - cpu
+    after = thread_runtimes(pid)
+    ran = sum(after[tid] - runtimes[tid] for tid in after if tid in runtimes)
     t.log("  measured: idle %d s after a given-up check: %d clock ticks (Linux /proc, 1/%d s), "
-          "%d x 100 ns (GetProcessTimes)" % (IDLE_SECONDS, ticks, os.sysconf("SC_CLK_TCK"), cpu))
-    t.equal((ticks, cpu), (0, 0), "CPU used while idle after the given-up check")
+          "%d ns run by its %d threads (schedstat), %d x 100 ns (GetProcessTimes)"
+          % (IDLE_SECONDS, ticks, os.sysconf("SC_CLK_TCK"), ran, len(after), cpu))
+    t.equal((ticks, ran, sorted(after)), (0, 0, sorted(runtimes)),
+            "CPU ticks, ns run and threads while idle after the given-up check")
+    if cpu:
+        # Seen now and then under Wine 8: one 10 ms step of GetProcessTimes for
+        # another process while none of its threads ran by the kernel's count.
+        t.log("  note: Wine's GetProcessTimes moved by %d x 100 ns although no thread ran" % cpu)
     t.put(u(given))
     t.check(driver("wait-owner", 5000).ok, "the next change is repaired as usual")
     t.check(driver("close").ok, "WM_CLOSE at the end")

@@ -78,7 +78,14 @@ def test_end_session(t):
         t.quiet_draws(1, base1 + 1, what + ": and the one behind that")
 
 
+def test_shell_restart_trayer(t):
+    """The same with the icon docked in trayer, an XEmbed tray host."""
+    t.start_trayer()
+    test_shell_restart(t)
+
+
 TESTS = {
     "shell_restart": test_shell_restart,
+    "shell_restart_trayer": test_shell_restart_trayer,
     "end_session": test_end_session,
 }
