@@ -104,7 +104,7 @@ class Test:
         x, y, width, height, _ = self.tray_window()
         return self.screen.grab(x, y, width, height, name)
 
-    def wait_tray_picture(self, picture, label, timeout=10, previous=None):
+    def wait_tray_picture(self, picture, label, timeout=10, previous=None, added_again=False):
         """Waits until the tray shows this picture pixel for pixel; its
         screen centre.
 
@@ -112,20 +112,35 @@ class Test:
         erasing it, so pixels of the previous picture stay where the new one
         is transparent. There, and only there, the test names that known
         limit, checks that every stray pixel is one of the previous picture,
-        and has the window repaint to show that the picture itself is exact."""
+        and has the window repaint to show that the picture itself is exact.
+
+        In trayer's panel a newly docked icon is now and then shown beside
+        stale pixels that no window repaints (a copy of the picture a pixel
+        off, say): named too, and the X server is asked to have the windows
+        there repaint, after which the picture must be exact."""
         self.screen.xdotool("mousemove", 600, 500)  # no hover highlight or tooltip
-        deadline = time.time() + timeout
+        started = time.time()
         painted_over = self.tray_host == "fallback" and previous is not None
+        stale = self.tray_host == "trayer"
         while True:
             pixels = self.tray_pixels()
-            if tray_pictures.find_picture(pixels, picture) or time.time() > deadline:
+            if time.time() > started + timeout:
                 break
-            spot = painted_over and tray_pictures.find_picture(pixels, picture, painted_only=True)
-            if spot:
+            if tray_pictures.find_picture(pixels, picture):
+                if not added_again:
+                    break
+                # A new icon window may still move once it is shown.
+                time.sleep(0.3)
+                pixels = self.tray_pixels()
+                if tray_pictures.find_picture(pixels, picture):
+                    break
+            spot = (painted_over or stale and time.time() > started + 1) and \
+                tray_pictures.find_picture(pixels, picture, painted_only=True)
+            if spot and painted_over:
                 time.sleep(0.2)  # the picture is painted; let any rest of it land
                 pixels = self.tray_pixels("tray-" + label + "-painted-over")
                 spot = tray_pictures.find_picture(pixels, picture, painted_only=True)
-            if spot:
+            if spot and painted_over:
                 strays, others = tray_pictures.leftovers(pixels, spot, picture, previous)
                 self.log("  known Wine limit: fallback tray window keeps %d stray pixels of "
                          "the previous picture under the %s picture (its icon window has no "
@@ -135,6 +150,18 @@ class Test:
                            " the previous one, nor the background" % label)
                 self.driver("repaint", "Wine\\sSystem\\sTray")
                 painted_over = False
+            elif spot and stale:
+                self.tray_pixels("tray-" + label + "-stale")
+                shift = tray_pictures.displaced_copy(pixels, spot, picture)
+                self.log("  known limit of trayer with Wine: %d stale pixels beside the newly "
+                         "docked %s picture (%s); asking the X server to have the panel "
+                         "repaint, after which the picture must be exact"
+                         % (tray_pictures.foreign_pixels(pixels) - painted_pixels(picture), label,
+                            "a copy of it %r pixels off" % (shift,) if shift else
+                            "not a copy of it"))
+                x, y, width, height, _ = self.tray_window()
+                self.screen.expose(x, y, width, height)
+                stale = False
             time.sleep(0.1)
         pixels = self.tray_pixels("tray-" + label)
         spot = tray_pictures.find_picture(pixels, picture)

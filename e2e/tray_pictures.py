@@ -64,3 +64,24 @@ def leftovers(pixels, spot, picture, previous):
             else:
                 others += 1
     return of_previous, others
+
+
+def displaced_copy(pixels, spot, picture):
+    """(dx, dy) when every pixel besides the background and the picture at
+    spot shows the same picture standing at spot + (dx, dy), one or two
+    pixels off; else None."""
+    back = background(pixels)
+    left, top = spot
+
+    def opaque(r, c):
+        return 0 <= r < 16 and 0 <= c < 16 and picture[r][c] != "."
+    rest = [(y, x) for y, row in enumerate(pixels) for x, pixel in enumerate(row)
+            if pixel != back and not opaque(y - top, x - left)]
+    for dx in range(-2, 3):
+        for dy in range(-2, 3):
+            if rest and (dx, dy) != (0, 0) and all(
+                    opaque(y - top - dy, x - left - dx) and
+                    pixels[y][x] == COLOURS[picture[y - top - dy][x - left - dx]]
+                    for y, x in rest):
+                return (dx, dy)
+    return None
