@@ -314,8 +314,8 @@ std::optional<std::vector<unsigned char>> clipboard_bytes(UINT format);
 std::optional<std::u16string> clipboard_text();
 // Makes CloseClipboard of a change add the text formats Windows synthesizes:
 // CF_LOCALE (1033), then whichever of CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT is
-// missing, converted on GetClipboardData (units below 0x80 kept, others '?'
-// going to 8 bits, Latin-1 coming back). Off after every reset.
+// missing, converted on GetClipboardData through Windows-1252 (CF_TEXT) and
+// code page 437 (CF_OEMTEXT), '?' for a unit they lack. Off after every reset.
 void set_synthesized_text(bool on);
 // Whether a format on offer was synthesized rather than set.
 bool clipboard_format_synthesized(UINT format);
