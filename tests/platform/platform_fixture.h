@@ -53,7 +53,15 @@ void destroy(HWND window);
 // queued. Nothing to do on the hosted desktop, where a send runs at once.
 void settle();
 
+// Shows a window without activating it, and marks all of it for painting.
+void show(HWND window);
+void invalidate(HWND window);
+
 // ---- What the tests see of the platform -------------------------------------
+
+// Whether GetMessageW would return at once: a posted message, a quit
+// request or a window to paint (PeekMessageW, removing nothing).
+bool message_waiting();
 
 // The window that holds the clipboard open (GetOpenClipboardWindow); NULL
 // when it is closed or was opened without a window.

@@ -78,6 +78,24 @@ void destroy(HWND window) {
 
 void settle() {}
 
+void show(HWND window) {
+    hosted::set_window_visible(window, true);
+}
+
+void invalidate(HWND window) {
+    hosted::invalidate_window(window);
+}
+
+bool message_waiting() {
+    if (!hosted::queued_messages().empty() || hosted::quit_pending())
+        return true;
+    for (HWND window : hosted::windows()) {
+        if (hosted::window_info(window)->needs_paint)
+            return true;
+    }
+    return false;
+}
+
 HWND clipboard_opener() {
     return hosted::clipboard_opener();
 }

@@ -233,6 +233,19 @@ void settle() {
     }
 }
 
+void show(HWND window) {
+    ShowWindow(window, SW_SHOWNA);
+}
+
+void invalidate(HWND window) {
+    InvalidateRect(window, NULL, TRUE);
+}
+
+bool message_waiting() {
+    MSG message;
+    return PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE) != FALSE;
+}
+
 HWND clipboard_opener() {
     return GetOpenClipboardWindow();
 }
