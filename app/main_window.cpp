@@ -7,8 +7,10 @@ PAINTSTRUCT paint_info;
 int on_create(HWND window) {
     if (set_tray_icon(window, icon_connected, 0) != 0)
         return -1;
-    if (create_tray_menu() != 0)
+    if (create_tray_menu() != 0) {
+        remove_tray_icon(window); // the process ends: leave no icon behind
         return -1;
+    }
     // Joined last: only a window with its icon and menu watches the clipboard.
     join_viewer_chain(window);
     return 0;
@@ -21,6 +23,11 @@ void on_teardown(HWND window) {
 }
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    // Registered at start, so not a constant the switch could name.
+    if (message == taskbar_created_message && taskbar_created_message != 0) {
+        on_taskbar_created(window);
+        return 0;
+    }
     switch (message) {
     case WM_CREATE:
         if (on_create(window) != 0)
@@ -38,6 +45,18 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
         on_teardown(window);
         PostQuitMessage(0);
         return 0;
+    case WM_ENDSESSION:
+        // The session ends and ends the process without a WM_CLOSE: leave the
+        // chain now, or every member behind us goes deaf.
+        if (wparam) {
+            on_teardown(window);
+            PostQuitMessage(0);
+        }
+        return 0;
+    case WM_TIMER:
+        if (wparam == CLIPBOARD_RETRY_TIMER)
+            return retry_clipboard(window);
+        return DefWindowProcW(window, message, wparam, lparam);
     case WM_COMMAND:
         // Compared whole: a nonzero notification code in the high half matches nothing.
         if (wparam == IDM_QUIT)

@@ -14,9 +14,25 @@ static void show_startup_error(LPCWSTR text) {
     MessageBoxW(NULL, text, TEXT("Error"), MB_ICONERROR);
 }
 
-int already_running(void) {
+// Two starts at the same moment both pass the window test before either
+// window exists; only one of them can create this. It is held until the
+// process ends.
+static const WCHAR instance_mutex_name[] = TEXT("Local\\vorlent single instance");
+
+static int another_instance(void) {
     // Class and title must both match; the window found is left alone.
-    if (FindWindowW(main_window_name, main_window_name) == NULL)
+    if (FindWindowW(main_window_name, main_window_name) != NULL)
+        return 1;
+    HANDLE mutex = CreateMutexW(NULL, FALSE, instance_mutex_name);
+    if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return 1;
+    }
+    return 0; // without a mutex the window test alone decides
+}
+
+int already_running(void) {
+    if (!another_instance())
         return 0;
     show_startup_error(TEXT("vorlent is already executed."));
     return -1;
@@ -49,6 +65,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
         return 0;
     icon_connected = LoadIconW(main_instance, MAKEINTRESOURCEW(IDI_CONNECTED));
     icon_disconnected = LoadIconW(main_instance, MAKEINTRESOURCEW(IDI_DISCONNECTED));
+    register_privacy_formats();
+    taskbar_created_message = RegisterWindowMessageW(TEXT("TaskbarCreated"));
     if (register_main_class() != 0)
         return 0;
 

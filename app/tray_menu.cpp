@@ -56,9 +56,12 @@ LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam) {
     return 0;
 }
 
+static int watching(void) {
+    return (GetMenuState(tray_menu, IDM_CONNECT, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
 void toggle_connect(HWND window) {
-    int connected = (GetMenuState(tray_menu, IDM_CONNECT, MF_BYCOMMAND) & MF_CHECKED) != 0;
-    if (connected) {
+    if (watching()) {
         leave_viewer_chain(window);
         CheckMenuItem(tray_menu, IDM_CONNECT, MF_BYCOMMAND | MF_UNCHECKED);
         set_tray_icon(window, icon_disconnected, 1);
@@ -67,4 +70,10 @@ void toggle_connect(HWND window) {
         set_tray_icon(window, icon_connected, 1);
         join_viewer_chain(window);
     }
+}
+
+void on_taskbar_created(HWND window) {
+    if (tray_menu == NULL)
+        return; // the set-up failed or has not got this far
+    restore_tray_icon(window, watching() ? icon_connected : icon_disconnected);
 }

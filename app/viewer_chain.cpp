@@ -20,12 +20,25 @@ void leave_viewer_chain(HWND window) {
     next_viewer = NULL;
 }
 
+// A member that stops answering would hold us inside the send, with our
+// own posted messages (the checks, Quit) waiting behind it. One that has not
+// read its messages for 5 s is skipped at once (SMTO_ABORTIFHUNG); one that
+// is only slow gets a second, far more than a member's own work takes, and
+// still handles the notice when it catches up.
+static const UINT forward_timeout_ms = 1000;
+
+static void pass_on(UINT message, WPARAM wparam, LPARAM lparam) {
+    DWORD_PTR result;
+    SendMessageTimeoutW(next_viewer, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                        forward_timeout_ms, &result);
+}
+
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
     PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam);
     if (next_viewer != NULL)
-        SendMessageW(next_viewer, WM_DRAWCLIPBOARD, wparam, lparam);
+        pass_on(WM_DRAWCLIPBOARD, wparam, lparam);
     return 0;
 }
 
@@ -34,6 +47,6 @@ LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam) {
     if ((HWND)wparam == next_viewer)
         next_viewer = (HWND)lparam; // our successor leaves: its follower takes its place
     else if (next_viewer != NULL)
-        SendMessageW(next_viewer, WM_CHANGECBCHAIN, wparam, lparam);
+        pass_on(WM_CHANGECBCHAIN, wparam, lparam);
     return 0;
 }

@@ -10,6 +10,10 @@
 #define WM_TRAY_CALLBACK 0x1400   // mouse events on the tray icon
 #define WM_CLIPBOARD_CHECK 0x1401 // deferred look at the clipboard after a change
 
+// The one timer of the main window: another try at a check that found the
+// clipboard held open by another program.
+#define CLIPBOARD_RETRY_TIMER 1
+
 // Commands of the tray menu.
 #define IDM_QUIT 0x100
 #define IDM_CONNECT 0x101
@@ -21,10 +25,16 @@ extern HICON icon_disconnected;
 extern HMENU tray_menu;  // its "&Connect" check mark is the watching switch
 extern HWND next_viewer; // our successor in the clipboard viewer chain, or NULL
 extern PAINTSTRUCT paint_info;
+extern int clipboard_retries_left; // retries still to come; nonzero while the retry timer is set
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
-// repair. Always 0, the result of WM_CLIPBOARD_CHECK.
+// repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is
+// held open, the check is tried again from the retry timer a few times.
 LRESULT process_clipboard(HWND window);
+LRESULT retry_clipboard(HWND window);
+// Looks up the formats by which a copying program asks clipboard readers to
+// leave its content alone; called once at start.
+void register_privacy_formats(void);
 
 // Viewer chain membership and its two notifications; each case returns 0.
 void join_viewer_chain(HWND window);
@@ -33,13 +43,21 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam);
 
 // Tray icon: 0 when the platform took it, 1 after telling the user it did not.
+// With no shell yet (no taskbar window), a refused add is not reported: the
+// icon is added when the shell announces itself.
 int set_tray_icon(HWND window, HICON icon, int modify);
 void remove_tray_icon(HWND window);
+// Puts the icon back after the shell restarted and forgot it; no box.
+void restore_tray_icon(HWND window, HICON icon);
+// The message the shell broadcasts when it (re)starts, 0 when unknown.
+extern UINT taskbar_created_message;
 
 // Tray menu and the connect switch.
 int create_tray_menu(void);
 LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam);
 void toggle_connect(HWND window);
+// The shell restarted: the icon comes back with the picture of the present state.
+void on_taskbar_created(HWND window);
 
 // Start-up.
 int already_running(void);

@@ -431,6 +431,11 @@ int WINAPI GetPriorityClipboardFormat(UINT *paFormatPriorityList, int cFormats) 
     return -1;
 }
 
+BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+    // Asked without opening the clipboard; a promised format counts.
+    return format != 0 && find_entry(format) != nullptr;
+}
+
 HWND WINAPI GetClipboardOwner(void) {
     return owner;
 }

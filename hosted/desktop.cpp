@@ -14,8 +14,12 @@ void reset_desktop() {
     internal::reset_clipboard(); // before memory: its blocks go with the memory
     internal::reset_windows();
     internal::reset_resources();
+    internal::reset_timers();
+    internal::reset_kernel_objects();
+    internal::reset_atoms();
     reset_faults();
     reset_global_memory();
+    internal::start_shell_at_reset();
 }
 
 } // namespace hosted

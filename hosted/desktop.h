@@ -49,7 +49,13 @@ using Step = std::function<void()>;
 // stands for the program (a second start, say) can count its calls with a
 // hosted::CountedCalls of its own.
 void add_step(const std::string &what, Step step);
-// Steps not yet run.
+// Appends a step that happens at `at_ms` on the test clock (see below):
+// when the thread waits with nothing to do and no untimed step is left, the
+// clock moves on to the earliest timed step or timer, whichever comes first.
+// Timed steps run in the order of their times, and among equal times in the
+// order they were added.
+void add_step_at(DWORD at_ms, const std::string &what, Step step);
+// Steps not yet run, timed ones included.
 size_t steps_left();
 // Names of the steps run since the reset, in order.
 const std::vector<std::string> &steps_run();
@@ -70,6 +76,26 @@ struct WouldWaitForever : std::runtime_error {
 struct NestedTooDeep : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// ---- The test clock and timers ------------------------------------------------
+
+// Milliseconds since the reset. It never moves by itself: only a wait does
+// (for a timer, a timed step, or a send to a hung window that times out),
+// or advance_clock.
+DWORD clock_ms();
+// Moves the clock on; timers that fall due come with the next look at the queue.
+void advance_clock(DWORD ms);
+
+struct TimerInfo {
+    HWND window;
+    UINT_PTR id;
+    UINT interval; // as SetTimer was given it, raised to USER_TIMER_MINIMUM
+    DWORD due;     // the clock time at which WM_TIMER is next made
+};
+// The live timers, in the order they were set.
+std::vector<TimerInfo> timers();
+// How many times SetTimer succeeded since the reset.
+size_t timers_set();
 
 // ---- Windows, classes and the queue ---------------------------------------
 
@@ -129,6 +155,20 @@ bool invalidate_window(HWND window);
 // The window SetForegroundWindow last made foreground, NULL for none.
 HWND foreground_window();
 
+// A foreign window whose program stops answering (hung) or answers again.
+// While hung, messages sent to it wait: SendMessageW returns only once it
+// answers (the steps run meanwhile, the waiting thread handling what is sent
+// to it, not what is posted); SendMessageTimeoutW gives 0 with ERROR_TIMEOUT
+// after its timeout (the clock moves on by it), or at once with
+// SMTO_ABORTIFHUNG once the window has not answered for 5 s. A message whose
+// sender stopped waiting, and the platform's own notices, are handled when
+// the window answers again, in order; one refused by SMTO_ABORTIFHUNG is
+// never delivered. Answering again delivers them at once.
+void set_window_hung(HWND window, bool hung);
+bool window_hung(HWND window);
+// Messages sent to a hung window still waiting to be handled.
+size_t messages_waiting_for(HWND window);
+
 // Messages waiting in the thread's queue, oldest first (WM_QUIT not among
 // them: it is made when the queue is empty, after every posted message).
 std::vector<MSG> queued_messages();
@@ -173,6 +213,52 @@ struct DefWindowProcCall {
 const std::vector<DefWindowProcCall> &def_window_proc_calls();
 // Calls of DefWindowProcW for one window.
 std::vector<DefWindowProcCall> def_window_proc_calls_of(HWND window);
+
+// ---- Registered messages and formats, kernel objects ---------------------------
+
+// The number RegisterWindowMessageW and RegisterClipboardFormatW give for
+// `name` (one table for both, names compared without case, from 0xC000 up);
+// 0 when nobody registered it.
+UINT registered_number(const std::u16string &name);
+// A named mutex exists (some handle to it is open).
+bool mutex_exists(const std::u16string &name);
+// Handles of mutexes open, of any program.
+size_t open_mutex_handles();
+// The program's process ends: the handles it left open are closed, as the
+// system does. Handles opened inside steps (other programs) stay open.
+void program_process_ended();
+// Another program opens a named mutex and keeps it open.
+void foreign_create_mutex(const std::u16string &name);
+
+// ---- The shell and the session -------------------------------------------------
+
+// The shell runs from the reset on: a taskbar window "Shell_TrayWnd" at the
+// bottom of a 1024x768 screen, and a notification area.
+// It ends (a crash, say): the taskbar window is destroyed and every icon is
+// forgotten; Shell_NotifyIconW fails until it starts again.
+void shell_exits();
+// It starts: the taskbar window is made again, and the registered message
+// "TaskbarCreated" is sent to every top-level window.
+void shell_starts();
+// Both, as when Explorer is restarted.
+void shell_restarts();
+bool shell_running();
+// The taskbar window while the shell runs, else NULL.
+HWND taskbar_window();
+
+// The session ends: WM_QUERYENDSESSION(0, flags) is sent to every top-level
+// window; when all answer nonzero, WM_ENDSESSION(TRUE, flags) follows, and
+// true is returned; otherwise WM_ENDSESSION(FALSE, flags) and false.
+bool end_session(LPARAM flags);
+
+// Thrown by terminate_program(): the program's process is ended from
+// outside. Its windows are gone without a message (a viewer-chain head among
+// them leaves the chain without a head), its handles are closed; it unwinds
+// through the program, so the test catches it around run_program().
+struct ProgramTerminated : std::runtime_error {
+    ProgramTerminated() : std::runtime_error("hosted: the program's process was ended") {}
+};
+[[noreturn]] void terminate_program();
 
 // ---- Message boxes ---------------------------------------------------------
 

@@ -8,7 +8,6 @@
 #include "desktop.h"
 
 // Platform values the program never names, used by the desktop itself.
-#define HOSTED_WM_GETMINMAXINFO 0x0024
 #define HOSTED_WM_RENDERFORMAT 0x0305
 #define HOSTED_WM_DESTROYCLIPBOARD 0x0307
 #define HOSTED_WM_INITMENUPOPUP 0x0117
@@ -32,16 +31,38 @@ LRESULT deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Via via
 LRESULT platform_send(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // The next message without waiting: posted ones first, then WM_QUIT when
-// a quit is pending, then WM_PAINT for an invalid window. False: nothing.
+// a quit is pending, then WM_PAINT for an invalid window, then WM_TIMER for
+// a timer that is due. False: nothing.
 bool next_message(MSG *message);
 // A modal loop's turn: delivers every message there is. False when it met
 // WM_QUIT, which it has re-posted; true when the queue is empty.
 bool modal_pump();
-// Runs the next scripted step for `waiter`; throws WouldWaitForever when
-// none is left.
-void run_step_or_fail(const char *waiter);
+// What a waiting thread has next: the next untimed step; else, when the
+// thread pumps its queue, the clock moves to the earliest timer or timed
+// step and that step runs; a thread stuck in a send waits for timed steps
+// only. True when a step ran, false when only the clock moved for a timer.
+// Throws WouldWaitForever when nothing is left to happen.
+bool run_step_or_fail(const char *waiter, bool pumps = true);
 // Drops the queued messages of a window that is gone.
 void drop_messages_of(HWND window);
+
+// Timers: WM_TIMER for a due timer matching the filter; the earliest due
+// time; moving the clock forward (never back); timers of a window that is gone.
+bool take_due_timer(HWND window, UINT first, UINT last, MSG *out);
+bool next_timer_due(DWORD *due);
+void set_clock(DWORD ms);
+void drop_timers_of(HWND window);
+
+// Sends to hung windows: delivered now, or kept until the window answers.
+LRESULT send_or_keep(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// A window is gone: what waited for it is dropped.
+void forget_hung(HWND window);
+
+// The next number of the atom table (0 when it is full).
+UINT new_atom();
+
+// The shell's taskbar window is made at the reset.
+void start_shell_at_reset();
 
 // Cleans the clipboard and the chain of a window being destroyed.
 void clipboard_window_destroyed(HWND window);
@@ -63,6 +84,9 @@ void reset_tray();
 void reset_menus();
 void reset_boxes();
 void reset_resources();
+void reset_timers();
+void reset_kernel_objects();
+void reset_atoms();
 
 } // namespace internal
 } // namespace hosted

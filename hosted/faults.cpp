@@ -11,6 +11,7 @@ struct Plan {
     int made = 0;    // calls counted so far
     int fail_at = 0; // the call number that fails, 0 for none
     bool and_after = false;
+    std::function<void()> before; // runs once at the next counted call
 };
 
 std::array<Plan, static_cast<std::size_t>(Call::Count)> plans;
@@ -25,10 +26,25 @@ Plan &plan_of(Call call) {
 
 const char *call_name(Call call) {
     static const char *const names[] = {
-        "GlobalAlloc",      "GlobalLock",    "GetStringTypeW",   "RegisterClassW",
-        "CreateWindowExW",  "NotifyIconAdd", "NotifyIconModify", "CreatePopupMenu",
-        "AppendMenuW",      "CheckMenuItem", "OpenClipboard",    "GetClipboardData",
-        "SetClipboardData", "GetCursorPos",  "GetMessageW",
+        "GlobalAlloc",
+        "GlobalLock",
+        "GetStringTypeW",
+        "RegisterClassW",
+        "CreateWindowExW",
+        "NotifyIconAdd",
+        "NotifyIconModify",
+        "CreatePopupMenu",
+        "AppendMenuW",
+        "CheckMenuItem",
+        "OpenClipboard",
+        "GetClipboardData",
+        "SetClipboardData",
+        "GetCursorPos",
+        "GetMessageW",
+        "SetTimer",
+        "CreateMutexW",
+        "RegisterClipboardFormatW",
+        "RegisterWindowMessageW",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(Call::Count),
                   "a call without a name");
@@ -39,6 +55,10 @@ void fail_call(Call call, int nth, bool and_after) {
     Plan &plan = plan_of(call);
     plan.fail_at = plan.made + nth;
     plan.and_after = and_after;
+}
+
+void before_call(Call call, std::function<void()> what) {
+    plan_of(call).before = std::move(what);
 }
 
 void reset_faults() {
@@ -70,10 +90,19 @@ CountedCalls::~CountedCalls() {
     uncounted = saved;
 }
 
+bool counting_calls() {
+    return uncounted == 0;
+}
+
 bool call_fails(Call call) {
     if (uncounted > 0)
         return false;
     Plan &plan = plan_of(call);
+    if (plan.before) {
+        std::function<void()> what = std::move(plan.before);
+        plan.before = nullptr;
+        what();
+    }
     ++plan.made;
     bool fails = plan.fail_at != 0 &&
                  (plan.made == plan.fail_at || (plan.and_after && plan.made > plan.fail_at));

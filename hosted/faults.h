@@ -3,6 +3,8 @@
 #ifndef HOSTED_FAULTS_H
 #define HOSTED_FAULTS_H
 
+#include <functional>
+
 namespace hosted {
 
 enum class Call {
@@ -21,6 +23,10 @@ enum class Call {
     SetClipboardData,
     GetCursorPos,
     GetMessageW, // fails with -1
+    SetTimer,
+    CreateMutexW,
+    RegisterClipboardFormatW,
+    RegisterWindowMessageW,
     Count
 };
 
@@ -30,7 +36,12 @@ const char *call_name(Call call);
 // `and_after`, every later call fails too.
 void fail_call(Call call, int nth = 1, bool and_after = false);
 
-// Forgets every planned fault and resets the counters.
+// Runs `what` once, when the program next makes `call`, before the call is
+// carried out: another program acting at that very moment (a second start
+// between the first one's window test and its window, say).
+void before_call(Call call, std::function<void()> what);
+
+// Forgets every planned fault and hook and resets the counters.
 void reset_faults();
 
 // How many times `call` was made since the last reset_faults().
@@ -42,6 +53,10 @@ int faults_fired();
 // For the platform's own implementation: counts the call and says whether
 // it is to fail.
 bool call_fails(Call call);
+
+// Whether calls are counted now: false inside an UncountedCalls scope, where
+// the desktop acts for other programs.
+bool counting_calls();
 
 // While one of these lives, call_fails() neither counts nor fails: what the
 // desktop does for other programs and for tests leaves the program's planned

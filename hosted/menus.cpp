@@ -170,8 +170,8 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         }
         if (answer.steps_before <= 0)
             break;
-        --answer.steps_before;
-        run_step_or_fail("TrackPopupMenuEx");
+        if (run_step_or_fail("TrackPopupMenuEx"))
+            --answer.steps_before; // a wait for a timer is no step
     }
     platform_send(hwnd, HOSTED_WM_EXITMENULOOP, TRUE, 0);
 

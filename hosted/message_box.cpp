@@ -61,8 +61,8 @@ int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
         }
         if (answer.steps_before <= 0)
             break;
-        --answer.steps_before;
-        run_step_or_fail("MessageBoxW");
+        if (run_step_or_fail("MessageBoxW"))
+            --answer.steps_before; // a wait for a timer is no step
     }
     boxes[index].result = result;
     return result;

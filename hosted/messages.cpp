@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -28,7 +29,30 @@ int error_results_in_a_row = 0;
 int paints_in_a_row = 0;
 std::vector<MessageRecord> log;
 std::deque<std::pair<std::string, Step>> steps;
+struct TimedStep {
+    DWORD at;
+    std::string what;
+    Step step;
+};
+std::deque<TimedStep> timed_steps; // in the order of their times
 std::vector<std::string> done_steps;
+int timer_waits_in_a_row = 0;
+
+// Windows that do not answer: since when, and the sent messages waiting for
+// them. A sender that still waits for the answer has a nonzero `waiter`.
+struct Kept {
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    int waiter;
+};
+std::map<HWND, DWORD> hung_since;
+std::deque<Kept> kept;
+int next_waiter = 1;
+std::map<int, LRESULT> answers; // for waiters, once their message was handled
+// As Windows judges it: a thread that has not read its queue for this long.
+const DWORD hung_after_ms = 5000;
 
 MSG make_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     MSG msg;
@@ -100,7 +124,83 @@ bool next_filtered(MSG *out, HWND window, UINT first, UINT last) {
         *out = make_message(candidate, WM_PAINT, 0, 0);
         return true;
     }
+    // Timers come last, after painting, as on Windows.
+    MSG timer;
+    if (internal::take_due_timer(window, first, last, &timer)) {
+        *out = make_message(timer.hwnd, WM_TIMER, timer.wParam, timer.lParam);
+        return true;
+    }
     return false;
+}
+
+void run_step(const std::string &what, const Step &step) {
+    done_steps.push_back(what);
+    paints_in_a_row = 0;
+    timer_waits_in_a_row = 0;
+    UncountedCalls uncounted; // other programs' calls are not the program's
+    step();
+}
+
+// Runs the earliest timed step if it comes no later than `until`.
+bool run_timed_step_until(DWORD until) {
+    if (timed_steps.empty() || timed_steps.front().at > until)
+        return false;
+    TimedStep step = std::move(timed_steps.front());
+    timed_steps.pop_front();
+    internal::set_clock(step.at);
+    run_step(step.what, step.step);
+    return true;
+}
+
+void deliver_kept(HWND window) {
+    // In order; each delivery may keep the window busy no more, or again.
+    for (size_t i = 0; i < kept.size();) {
+        if (kept[i].window != window) {
+            ++i;
+            continue;
+        }
+        if (hung_since.count(window) != 0)
+            return;
+        Kept message = kept[i];
+        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+        LRESULT result = internal::deliver(message.window, message.message, message.wparam,
+                                           message.lparam, Via::Sent);
+        if (message.waiter != 0)
+            answers[message.waiter] = result;
+        i = 0;
+    }
+}
+
+int keep_waited(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    int waiter = next_waiter++;
+    kept.push_back(Kept{window, message, wparam, lparam, waiter});
+    return waiter;
+}
+
+bool take_answer(int waiter, LRESULT *result) {
+    auto it = answers.find(waiter);
+    if (it == answers.end())
+        return false;
+    *result = it->second;
+    answers.erase(it);
+    return true;
+}
+
+LRESULT send_to_hung(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    // The sender waits for an answer; only what is sent to it meanwhile runs.
+    int waiter = keep_waited(window, message, wparam, lparam);
+    LRESULT result = 0;
+    while (!take_answer(waiter, &result)) {
+        if (internal::live_window(window) == nullptr)
+            return 0; // the window went away unanswered
+        internal::run_step_or_fail("SendMessageW to a window that does not answer", false);
+    }
+    return result;
+}
+
+template <typename Each> void each_top_level(Each each) {
+    for (HWND window : windows())
+        each(window);
 }
 
 } // namespace
@@ -127,7 +227,7 @@ LRESULT deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam, Via via
 }
 
 LRESULT platform_send(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return deliver(window, message, wparam, lparam, Via::Sent);
+    return send_or_keep(window, message, wparam, lparam);
 }
 
 bool next_message(MSG *message) {
@@ -148,16 +248,38 @@ bool modal_pump() {
     return true;
 }
 
-void run_step_or_fail(const char *waiter) {
-    if (steps.empty())
+bool run_step_or_fail(const char *waiter, bool pumps) {
+    if (!steps.empty()) {
+        std::pair<std::string, Step> step = std::move(steps.front());
+        steps.pop_front();
+        run_step(step.first, step.second);
+        return true;
+    }
+    DWORD timer_due = 0;
+    bool timer = pumps && next_timer_due(&timer_due);
+    if (!timed_steps.empty() && (!timer || timed_steps.front().at <= timer_due))
+        return run_timed_step_until(timed_steps.front().at);
+    if (!timer)
         fail_waiting(std::string(waiter) +
                      " would wait forever: no message and no scripted step left");
-    std::pair<std::string, Step> step = std::move(steps.front());
-    steps.pop_front();
-    done_steps.push_back(step.first);
-    paints_in_a_row = 0;
-    UncountedCalls uncounted; // other programs' calls are not the program's
-    step.second();
+    if (++timer_waits_in_a_row > spin_limit)
+        fail_waiting(std::string(waiter) + " waits for timers only, over and over");
+    set_clock(timer_due);
+    return false;
+}
+
+LRESULT send_or_keep(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hung_since.count(window) != 0) {
+        kept.push_back(Kept{window, message, wparam, lparam, 0});
+        return 0;
+    }
+    return deliver(window, message, wparam, lparam, Via::Sent);
+}
+
+void forget_hung(HWND window) {
+    hung_since.erase(window);
+    for (auto it = kept.begin(); it != kept.end();)
+        it = it->window == window ? kept.erase(it) : it + 1;
 }
 
 void drop_messages_of(HWND window) {
@@ -177,7 +299,12 @@ void reset_messages() {
     paints_in_a_row = 0;
     log.clear();
     steps.clear();
+    timed_steps.clear();
     done_steps.clear();
+    timer_waits_in_a_row = 0;
+    hung_since.clear();
+    kept.clear();
+    answers.clear();
 }
 
 } // namespace internal
@@ -186,8 +313,48 @@ void add_step(const std::string &what, Step step) {
     steps.emplace_back(what, std::move(step));
 }
 
+void add_step_at(DWORD at_ms, const std::string &what, Step step) {
+    auto it = timed_steps.begin();
+    while (it != timed_steps.end() && it->at <= at_ms)
+        ++it;
+    timed_steps.insert(it, TimedStep{at_ms, what, std::move(step)});
+}
+
 size_t steps_left() {
-    return steps.size();
+    return steps.size() + timed_steps.size();
+}
+
+void set_window_hung(HWND window, bool hung) {
+    if (internal::live_window(window) == nullptr)
+        return;
+    if (hung) {
+        hung_since.emplace(window, clock_ms());
+        return;
+    }
+    hung_since.erase(window);
+    deliver_kept(window);
+}
+
+bool window_hung(HWND window) {
+    return hung_since.count(window) != 0;
+}
+
+size_t messages_waiting_for(HWND window) {
+    size_t n = 0;
+    for (const Kept &message : kept)
+        n += message.window == window;
+    return n;
+}
+
+bool end_session(LPARAM flags) {
+    UncountedCalls uncounted;
+    bool ending = true;
+    each_top_level([&](HWND window) {
+        ending = internal::send_or_keep(window, WM_QUERYENDSESSION, 0, flags) != 0 && ending;
+    });
+    each_top_level(
+        [&](HWND window) { internal::send_or_keep(window, WM_ENDSESSION, ending, flags); });
+    return ending;
 }
 
 const std::vector<std::string> &steps_run() {
@@ -229,6 +396,10 @@ using namespace hosted;
 using namespace hosted::internal;
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == HWND_BROADCAST) {
+        each_top_level([&](HWND window) { PostMessageW(window, Msg, wParam, lParam); });
+        return TRUE;
+    }
     if (hWnd != NULL && live_window(hWnd) == nullptr)
         return FALSE; // ERROR_INVALID_WINDOW_HANDLE
     if (queue.size() >= queue_limit)
@@ -267,5 +438,68 @@ LRESULT WINAPI DispatchMessageW(const MSG *lpMsg) {
 }
 
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == HWND_BROADCAST) {
+        each_top_level([&](HWND window) { SendMessageW(window, Msg, wParam, lParam); });
+        return 0;
+    }
+    if (hung_since.count(hWnd) != 0)
+        return send_to_hung(hWnd, Msg, wParam, lParam);
     return deliver(hWnd, Msg, wParam, lParam, Via::Sent);
+}
+
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, DWORD_PTR *lpdwResult) {
+    if (hWnd == HWND_BROADCAST) {
+        each_top_level([&](HWND window) {
+            SendMessageTimeoutW(window, Msg, wParam, lParam, fuFlags, uTimeout, NULL);
+        });
+        return TRUE;
+    }
+    if (live_window(hWnd) == nullptr) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    auto hung = hung_since.find(hWnd);
+    if (hung == hung_since.end()) {
+        LRESULT result = deliver(hWnd, Msg, wParam, lParam, Via::Sent);
+        if (lpdwResult != NULL)
+            *lpdwResult = static_cast<DWORD_PTR>(result);
+        return TRUE;
+    }
+    if ((fuFlags & SMTO_ABORTIFHUNG) && clock_ms() - hung->second >= hung_after_ms) {
+        SetLastError(ERROR_TIMEOUT); // not sent at all
+        return 0;
+    }
+    // Waits, handling what is sent to this thread, until the window answers
+    // or the time is up; then the message stays with the window.
+    DWORD deadline = clock_ms() + uTimeout;
+    int waiter = keep_waited(hWnd, Msg, wParam, lParam);
+    LRESULT result = 0;
+    bool answered = false;
+    while (!(answered = take_answer(waiter, &result)) && live_window(hWnd) != nullptr &&
+           run_timed_step_until(deadline)) {
+    }
+    if (answered) {
+        if (lpdwResult != NULL)
+            *lpdwResult = static_cast<DWORD_PTR>(result);
+        return TRUE;
+    }
+    for (Kept &message : kept) {
+        if (message.waiter == waiter)
+            message.waiter = 0; // nobody waits for the answer now
+    }
+    set_clock(deadline);
+    SetLastError(ERROR_TIMEOUT);
+    return 0;
+}
+
+BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    if (hWnd == HWND_BROADCAST) {
+        each_top_level([&](HWND window) { send_or_keep(window, Msg, wParam, lParam); });
+        return TRUE;
+    }
+    if (live_window(hWnd) == nullptr)
+        return FALSE;
+    send_or_keep(hWnd, Msg, wParam, lParam); // the sender does not wait
+    return TRUE;
 }

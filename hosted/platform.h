@@ -9,7 +9,6 @@
 
 #define WINAPI
 #define CALLBACK
-#define APIENTRY
 
 // Basic types, with the widths they have on Windows (LLP64).
 typedef char16_t WCHAR;
@@ -24,6 +23,7 @@ typedef WORD ATOM;
 typedef size_t SIZE_T;
 typedef uintptr_t ULONG_PTR;
 typedef uintptr_t UINT_PTR;
+typedef uintptr_t DWORD_PTR;
 typedef intptr_t LONG_PTR;
 typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
@@ -58,10 +58,18 @@ VORLENT_DECLARE_HANDLE(HBRUSH);
 VORLENT_DECLARE_HANDLE(HDC);
 #undef VORLENT_DECLARE_HANDLE
 typedef HICON HCURSOR;
+typedef void *HANDLE;
 typedef void *HGLOBAL;
 typedef void *HGDIOBJ;
 
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef void(CALLBACK *TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+
+typedef struct _SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
 #define MAKEINTRESOURCEW(i) ((LPWSTR)(ULONG_PTR)(WORD)(i))
 
@@ -150,12 +158,15 @@ typedef struct tagTPMPARAMS {
 #define WM_SIZE 0x0005
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
+#define WM_QUERYENDSESSION 0x0011
 #define WM_QUIT 0x0012
+#define WM_ENDSESSION 0x0016
 #define WM_GETMINMAXINFO 0x0024
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 #define WM_NCCALCSIZE 0x0083
 #define WM_COMMAND 0x0111
+#define WM_TIMER 0x0113
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -167,6 +178,24 @@ typedef struct tagTPMPARAMS {
 #define WM_DRAWCLIPBOARD 0x0308
 #define WM_CHANGECBCHAIN 0x030D
 #define WM_USER 0x0400
+
+// Sending and broadcasting.
+#define HWND_BROADCAST ((HWND)(ULONG_PTR)0xffff)
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define ENDSESSION_CLOSEAPP 0x00000001
+#define ENDSESSION_LOGOFF 0x80000000
+
+// Timers.
+#define USER_TIMER_MINIMUM 0x0000000A
+
+// Error codes GetLastError gives.
+#define ERROR_SUCCESS 0
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_TIMEOUT 1460
 
 // Window styles and creation.
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
@@ -222,6 +251,11 @@ HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
 SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
 BOOL WINAPI GetStringTypeW(DWORD dwInfoType, LPCWCH lpSrcStr, int cchSrc, LPWORD lpCharType);
 void WINAPI FatalAppExitA(UINT uAction, LPCSTR lpMessageText);
+DWORD WINAPI GetLastError(void);
+void WINAPI SetLastError(DWORD dwErrCode);
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
+                           LPCWSTR lpName);
+BOOL WINAPI CloseHandle(HANDLE hObject);
 
 // USER32: classes, windows and messages
 ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass);
@@ -242,6 +276,12 @@ BOOL WINAPI GetMessageW(MSG *lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilt
 BOOL WINAPI TranslateMessage(const MSG *lpMsg);
 LRESULT WINAPI DispatchMessageW(const MSG *lpMsg);
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, DWORD_PTR *lpdwResult);
+BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString);
+UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 BOOL WINAPI SetForegroundWindow(HWND hWnd);
 BOOL WINAPI GetCursorPos(POINT *lpPoint);
@@ -254,6 +294,8 @@ HGLOBAL WINAPI SetClipboardData(UINT uFormat, HGLOBAL hMem);
 HGLOBAL WINAPI GetClipboardData(UINT uFormat);
 int WINAPI GetPriorityClipboardFormat(UINT *paFormatPriorityList, int cFormats);
 HWND WINAPI GetClipboardOwner(void);
+BOOL WINAPI IsClipboardFormatAvailable(UINT format);
+UINT WINAPI RegisterClipboardFormatW(LPCWSTR lpszFormat);
 HWND WINAPI SetClipboardViewer(HWND hWndNewViewer);
 BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext);
 

@@ -17,6 +17,14 @@ const DWORD size_current = sizeof(NOTIFYICONDATAW);
 
 std::vector<TrayIcon> icons;
 std::vector<NotifyCall> calls;
+bool shell_up = true;
+HWND taskbar = NULL;
+
+// The taskbar at the bottom of a 1024x768 screen.
+void make_taskbar_window() {
+    taskbar = create_foreign_window(u"Shell_TrayWnd", u"", NULL);
+    set_window_rect(taskbar, RECT{0, 728, 1024, 768});
+}
 
 TrayIcon *find_icon(HWND window, UINT id) {
     for (TrayIcon &icon : icons) {
@@ -37,6 +45,8 @@ void take_fields(TrayIcon *icon, const NotifyCall &call) {
 }
 
 BOOL notify(DWORD message, const NotifyCall &call) {
+    if (!shell_up)
+        return FALSE; // nobody keeps icons
     TrayIcon *icon = find_icon(call.window, call.id);
     switch (message) {
     case NIM_ADD: {
@@ -69,6 +79,12 @@ namespace internal {
 void reset_tray() {
     icons.clear();
     calls.clear();
+    shell_up = true;
+    taskbar = NULL;
+}
+
+void start_shell_at_reset() {
+    make_taskbar_window();
 }
 
 } // namespace internal
@@ -86,6 +102,46 @@ std::optional<TrayIcon> tray_icon(HWND window, UINT id) {
 
 const std::vector<NotifyCall> &notify_calls() {
     return calls;
+}
+
+void shell_exits() {
+    UncountedCalls uncounted;
+    if (!shell_up)
+        return;
+    shell_up = false;
+    icons.clear();
+    if (is_window(taskbar))
+        destroy_window(taskbar);
+    taskbar = NULL;
+}
+
+void shell_starts() {
+    UncountedCalls uncounted;
+    if (shell_up && is_window(taskbar))
+        return;
+    shell_up = true;
+    if (!is_window(taskbar))
+        make_taskbar_window();
+    // Explorer announces itself to every top-level window, which is how
+    // programs learn to add their icons again.
+    UINT announcement = RegisterWindowMessageW(u"TaskbarCreated");
+    for (HWND window : windows()) {
+        if (window != taskbar)
+            internal::send_or_keep(window, announcement, 0, 0);
+    }
+}
+
+void shell_restarts() {
+    shell_exits();
+    shell_starts();
+}
+
+bool shell_running() {
+    return shell_up;
+}
+
+HWND taskbar_window() {
+    return is_window(taskbar) ? taskbar : NULL;
 }
 
 bool mouse_on_icon(HWND window, UINT id, UINT mouse_message) {

@@ -1,5 +1,6 @@
 // Window classes and top-level windows: registration, creation with its
 // messages, DefWindowProcW, lookup, rectangles, painting and destruction.
+#include <stdio.h>
 #include <string.h>
 
 #include <map>
@@ -44,7 +45,6 @@ struct Class {
 };
 
 std::vector<Class> classes;
-ATOM next_atom = 0xC000;
 std::map<HWND, WindowInfo> window_table;
 std::vector<HWND> creation_order;
 uintptr_t next_window = 0x20000; // never reset: a stale handle stays unknown
@@ -114,7 +114,6 @@ bool same_text_nocase(const std::u16string &a, const std::u16string &b) {
 
 void reset_windows() {
     classes.clear();
-    next_atom = 0xC000;
     window_table.clear();
     creation_order.clear();
     foreground = NULL;
@@ -170,20 +169,40 @@ bool set_window_visible(HWND window, bool visible) {
     return true;
 }
 
+// What goes with a window once it is destroyed: its queue, its timers, what
+// waited for it to answer, and its place on the clipboard.
+static void window_gone(HWND window) {
+    WindowInfo *info = window_record(window);
+    info->destroyed = true;
+    info->visible = false;
+    if (foreground == window)
+        foreground = NULL;
+    drop_messages_of(window);
+    drop_timers_of(window);
+    forget_hung(window);
+    clipboard_window_destroyed(window);
+}
+
 bool destroy_window(HWND window) {
     WindowInfo *info = live_window(window);
     if (info == nullptr)
         return false;
     deliver(window, WM_DESTROY, 0, 0, Via::Sent);
     deliver(window, WM_NCDESTROY, 0, 0, Via::Sent);
-    info = window_record(window);
-    info->destroyed = true;
-    info->visible = false;
-    if (foreground == window)
-        foreground = NULL;
-    drop_messages_of(window);
-    clipboard_window_destroyed(window);
+    window_gone(window);
     return true;
+}
+
+void terminate_program() {
+    // The system takes the windows down itself: no message reaches them.
+    for (HWND window : windows()) {
+        WindowInfo *info = window_record(window);
+        if (info->instance == program_instance())
+            window_gone(window);
+    }
+    program_process_ended();
+    fprintf(stderr, "hosted: the program's process is ended from outside\n");
+    throw ProgramTerminated();
 }
 
 bool invalidate_window(HWND window) {
@@ -220,7 +239,9 @@ HWND create_foreign_window(const std::u16string &class_name, const std::u16strin
 }
 
 HWND create_taskbar(RECT rect) {
-    HWND taskbar = create_foreign_window(u"Shell_TrayWnd", u"", NULL);
+    if (taskbar_window() == NULL)
+        shell_starts();
+    HWND taskbar = taskbar_window();
     set_window_rect(taskbar, rect);
     return taskbar;
 }
@@ -256,7 +277,7 @@ ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass) {
     c.info.fields = *lpWndClass;
     c.info.name = copy_text(lpWndClass->lpszClassName);
     c.info.registrations_refused = 0;
-    c.atom = next_atom++;
+    c.atom = static_cast<ATOM>(new_atom());
     classes.push_back(c);
     return c.atom;
 }
@@ -316,8 +337,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     if ((dwStyle & HOSTED_WS_THICKFRAME) || !(dwStyle & (HOSTED_WS_POPUP | HOSTED_WS_CHILD))) {
         MinMaxInfo limits;
         memset(&limits, 0, sizeof limits);
-        deliver(window, HOSTED_WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits),
-                Via::Created);
+        deliver(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits), Via::Created);
     }
     if (!deliver(window, WM_NCCREATE, 0, create_param, Via::Created)) {
         deliver(window, WM_NCDESTROY, 0, 0, Via::Created);
@@ -353,6 +373,7 @@ LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     switch (Msg) {
     case WM_NCCREATE:
+    case WM_QUERYENDSESSION: // the session may end
         result = TRUE;
         break;
     case WM_CLOSE:

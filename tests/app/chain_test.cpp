@@ -285,42 +285,52 @@ TEST_F(ChainTest, MemberThatForgetsToForward) {
     EXPECT_EQ(chain(), (std::vector<HWND>{behind, last})) << describe(chain());
 }
 
-TEST_F(ChainTest, LeaverWhoseNoticeNeverReachesUs) {
+// Our successor drops out without our hearing of it, which cuts off the
+// member behind it; vorlent repairs on regardless.
+struct CutOff {
+    const char *label;
+    const char *what;
+    void (*cut)(HWND successor);
+};
+
+std::ostream &operator<<(std::ostream &out, const CutOff &c) {
+    return out << c.label;
+}
+
+class CutOffTest : public ChainTest, public ::testing::WithParamInterface<CutOff> {};
+
+TEST_P(CutOffTest, TheMemberBehindIsLostAndRepairsGoOn) {
     HWND last = join_viewer(ViewerBehaviour::Forwards);
     HWND successor = join_viewer(ViewerBehaviour::Forwards);
     int last_draws = 0;
-    step("a deaf member joins in front; our successor leaves", [&] {
-        join_deaf_member();
-        hosted::foreign_viewer_leave(successor);
-        EXPECT_TRUE(received(main_window(), WM_CHANGECBCHAIN).empty());
-        EXPECT_EQ(next_viewer, successor) << "we could not know";
+    step(GetParam().what, [&] {
+        ASSERT_EQ(next_viewer, successor);
+        GetParam().cut(successor);
         last_draws = hosted::foreign_viewer_draws(last);
     });
     copy_and_expect_repair(u"ttp://unaware", u"http://unaware");
     copy_and_expect_repair(u"ttp://again", u"http://again");
     close_step();
     EXPECT_EQ(run_program(), 0);
-    // The member that left passes nothing on, so the one behind it is cut
-    // off; that is the deaf member's doing, and vorlent went on regardless.
     EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws);
 }
 
-TEST_F(ChainTest, SuccessorWhoseWindowIsGone) {
-    HWND last = join_viewer(ViewerBehaviour::Forwards);
-    HWND successor = join_viewer(ViewerBehaviour::Forwards);
-    int last_draws = 0;
-    step("our successor's window goes without leaving", [&] {
-        ASSERT_EQ(next_viewer, successor);
-        ASSERT_TRUE(hosted::destroy_window(successor));
-        last_draws = hosted::foreign_viewer_draws(last);
-    });
-    copy_and_expect_repair(u"ttp://gone", u"http://gone");
-    copy_and_expect_repair(u"ttp://still", u"http://still");
-    close_step();
-    EXPECT_EQ(run_program(), 0);
-    // Nobody can reach the member behind a window that is gone.
-    EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CutOffTest,
+    ::testing::Values(
+        // The member that left passes nothing on: the deaf member's doing.
+        CutOff{"leaver_whose_notice_never_reaches_us",
+               "a deaf member joins in front; our successor leaves",
+               [](HWND successor) {
+                   join_deaf_member();
+                   hosted::foreign_viewer_leave(successor);
+                   EXPECT_TRUE(received(main_window(), WM_CHANGECBCHAIN).empty());
+                   EXPECT_EQ(next_viewer, successor) << "we could not know";
+               }},
+        // Nobody can reach the member behind a window that is gone.
+        CutOff{"successor_whose_window_is_gone", "our successor's window goes without leaving",
+               [](HWND successor) { ASSERT_TRUE(hosted::destroy_window(successor)); }}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // Leaving names the vanished successor as our follower; switching on again
 // must still put vorlent into the chain once, never as its own successor.

@@ -244,7 +244,11 @@ TEST_P(MenuFaultTest, OneBoxAndNoChain) {
     expect_one_box(cannot_create_menu);
     HWND window = main_window();
     ASSERT_NE(window, (HWND)NULL);
-    EXPECT_TRUE(hosted::tray_icon(window, 0).has_value()) << "the icon added before was removed";
+    ASSERT_EQ(hosted::notify_calls().size(), 2u);
+    EXPECT_EQ(hosted::notify_calls()[0].message, (DWORD)NIM_ADD);
+    EXPECT_EQ(hosted::notify_calls()[1].message, (DWORD)NIM_DELETE);
+    EXPECT_EQ(hosted::notify_calls()[1].window, window);
+    EXPECT_TRUE(hosted::tray_icons().empty()) << "the process ends with its icon left behind";
     EXPECT_EQ(chain(), std::vector<HWND>{other}) << "the chain was joined: " << describe(chain());
     EXPECT_EQ(hosted::steps_left(), 1u);
 }

@@ -147,6 +147,8 @@ TEST_P(MenuPlaceTest, RightPressOpensTheMenu) {
     const RECT bar = {0, 728, 1024, 768};
     if (place.taskbar)
         hosted::create_taskbar(bar);
+    else
+        hosted::destroy_window(hosted::taskbar_window()); // a shell without a taskbar window
     hosted::set_cursor_pos({900, 740});
     step("right press and release", [&] {
         if (place.cursor_fails)

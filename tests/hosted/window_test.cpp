@@ -82,7 +82,7 @@ TEST_F(Windows, CreationFailsForAnUnknownClassAndUnderItsFaultWithoutMessages) {
     hosted::fail_call(hosted::Call::CreateWindowExW);
     EXPECT_EQ(create(u"main", u"x"), (HWND)NULL);
     EXPECT_TRUE(seen.empty());
-    EXPECT_TRUE(hosted::windows().empty());
+    EXPECT_EQ(hosted::windows(), std::vector<HWND>{hosted::taskbar_window()});
 }
 
 TEST_F(Windows, CreateReturningMinusOneDestroysTheWindow) {
@@ -91,7 +91,7 @@ TEST_F(Windows, CreateReturningMinusOneDestroysTheWindow) {
     EXPECT_EQ(create(u"refusing", u"x"), (HWND)NULL);
     EXPECT_EQ(seen.back(), (UINT)WM_NCDESTROY);
     EXPECT_EQ(seen[seen.size() - 2], (UINT)WM_DESTROY);
-    EXPECT_TRUE(hosted::windows().empty());
+    EXPECT_EQ(hosted::windows(), std::vector<HWND>{hosted::taskbar_window()});
     create_result = 0;
 }
 

@@ -18,6 +18,8 @@ inline void reset_program_state() {
     tray_menu = NULL;
     next_viewer = NULL;
     memset(&paint_info, 0, sizeof paint_info);
+    clipboard_retries_left = 0;
+    taskbar_created_message = 0;
 }
 
 class ProgramTest : public DesktopTest {
@@ -30,11 +32,20 @@ class ProgramTest : public DesktopTest {
         DesktopTest::TearDown();
         reset_program_state();
     }
-    // WinMain as the runtime calls it, with the program's own instance.
+    // WinMain as the runtime calls it, with the program's own instance. When
+    // the outermost run returns, its process ends and the system closes the
+    // handles it left open.
     int run_program(int show = SW_SHOW) {
         char command_line[] = "";
-        return WinMain(hosted::program_instance(), NULL, command_line, show);
+        ++runs_in_progress;
+        int exit_code = WinMain(hosted::program_instance(), NULL, command_line, show);
+        if (--runs_in_progress == 0)
+            hosted::program_process_ended();
+        return exit_code;
     }
+
+  private:
+    int runs_in_progress = 0;
 };
 
 } // namespace desktop_test

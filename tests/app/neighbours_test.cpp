@@ -1,0 +1,262 @@
+// vorlent beside other clipboard programs: a history that holds the
+// clipboard open after each change, a successor that stops answering, a
+// second start at the same moment, and content marked as private.
+#include "scenario.h"
+
+using namespace scenario;
+
+namespace {
+
+const std::u16string broken = u"http://example.com/a\r\nb";
+const std::u16string repaired = u"http://example.com/ab";
+
+// A clipboard history behind vorlent in the chain: on each change it passes
+// the notice on, opens the clipboard and reads for `hold_ms` on the clock.
+struct History {
+    HWND window = NULL;
+    HWND next = NULL;
+    DWORD hold_ms = 0;
+    int reads = 0;
+    size_t most_timers = 0; // timers alive at any change it saw
+};
+
+void join_history(History &history) {
+    history.window = desktop_test::make_window(
+        [&history](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_DRAWCLIPBOARD) {
+                if (history.next != NULL)
+                    SendMessageW(history.next, message, wparam, lparam);
+                history.most_timers = std::max(history.most_timers, hosted::timers().size());
+                if (history.hold_ms > 0 && hosted::foreign_open_clipboard(window)) {
+                    ++history.reads;
+                    hosted::add_step_at(hosted::clock_ms() + history.hold_ms, "history closes",
+                                        [] { hosted::foreign_close_clipboard(); });
+                }
+                return 0;
+            }
+            if (message == WM_CHANGECBCHAIN) {
+                if ((HWND)wparam == history.next)
+                    history.next = (HWND)lparam;
+                return 0;
+            }
+            return DefWindowProcW(window, message, wparam, lparam);
+        },
+        u"history", u"clipboard history");
+    history.next = SetClipboardViewer(history.window);
+    add_custom_member(history.window, &history.next);
+}
+
+void copy_at(DWORD ms, const std::u16string &text, int *opens_before = nullptr) {
+    hosted::add_step_at(ms, "copy", [text, opens_before] {
+        if (opens_before != nullptr)
+            *opens_before = hosted::calls_made(hosted::Call::OpenClipboard);
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), text)) << "the clipboard is held open";
+    });
+}
+
+void close_at(DWORD ms) {
+    hosted::add_step_at(ms, "another program closes vorlent",
+                        [] { PostMessageW(main_window(), WM_CLOSE, 0, 0); });
+}
+
+class Neighbours : public Scenario {};
+
+struct Hold {
+    const char *label;
+    DWORD hold_ms;
+    bool repaired;
+};
+
+std::ostream &operator<<(std::ostream &out, const Hold &hold) {
+    return out << hold.label;
+}
+
+class BusyClipboard : public Scenario, public ::testing::WithParamInterface<Hold> {};
+
+// A refused check is tried again every 20 ms, ten times.
+TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
+    History history;
+    history.hold_ms = GetParam().hold_ms;
+    join_history(history);
+    // The history reads at vorlent's joining too; its retries are over by 500 ms.
+    int opens_before_copy = -1, opens_after = -1;
+    copy_at(500, broken, &opens_before_copy);
+    hosted::add_step_at(1900, "look", [&] {
+        opens_after = hosted::calls_made(hosted::Call::OpenClipboard);
+        EXPECT_TRUE(hosted::timers().empty()) << "a retry timer is left";
+    });
+    close_at(2000);
+    EXPECT_EQ(run_program(), 0);
+
+    if (GetParam().repaired) {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+    } else {
+        EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired after giving up";
+        // The check at the change, then ten retries, then nothing.
+        EXPECT_EQ(opens_after - opens_before_copy, 11);
+    }
+    EXPECT_LE(history.most_timers, 1u);
+    EXPECT_TRUE(hosted::message_boxes().empty());
+    EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "a block leaked";
+    EXPECT_TRUE(clipboard_unlocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, BusyClipboard,
+                         ::testing::Values(Hold{"free_at_first_retry", 10, true},
+                                           Hold{"free_at_second_retry", 30, true},
+                                           Hold{"free_at_fifth_retry", 90, true},
+                                           Hold{"free_at_last_retry", 190, true},
+                                           Hold{"never_free_in_time", 210, false}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) {
+    History history;
+    history.hold_ms = 30;
+    join_history(history);
+    copy_at(500, broken);
+    copy_at(535, u"ttp://example.org/\r\nz"); // while a retry of the first waits
+    close_at(1000);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_text(), u"http://example.org/z") << shown(hosted::clipboard_text());
+    EXPECT_LE(history.most_timers, 1u) << "a second timer for a second change";
+    EXPECT_TRUE(hosted::timers().empty());
+}
+
+TEST_F(Neighbours, AQuietClipboardSetsNoTimer) {
+    step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    step("copy plain text", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words")); });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::timers_set(), 0u);
+}
+
+TEST_F(Neighbours, ARefusedTimerGivesUpAtOnce) {
+    History history;
+    history.hold_ms = 10;
+    join_history(history);
+    hosted::fail_call(hosted::Call::SetTimer, 1, true);
+    int opens_before_copy = -1;
+    copy_at(500, broken, &opens_before_copy);
+    close_at(1000);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_text(), broken);
+    EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens_before_copy, 1);
+    EXPECT_TRUE(hosted::timers().empty());
+}
+
+// vorlent first in the chain, a member behind it that stops answering.
+TEST_F(Neighbours, AHungSuccessorDelaysNothingForLongAndHearsTheNoticesLater) {
+    HWND hung = join_viewer(hosted::ViewerBehaviour::Forwards);
+    step("the member behind stops answering", [hung] { hosted::set_window_hung(hung, true); });
+    step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(2500, "look", [] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << "no repair while the member hangs";
+    });
+    DWORD second_copy_at = 0, second_repair_at = 0;
+    hosted::add_step_at(6000, "copy again, the member hung for 6 s", [&] {
+        second_copy_at = hosted::clock_ms();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://b/\r\nc"));
+    });
+    hosted::add_step_at(6001, "look again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://b/c");
+        second_repair_at = hosted::clock_ms();
+    });
+    int draws_while_hung = -1;
+    hosted::add_step_at(7000, "the member answers again", [&] {
+        draws_while_hung = hosted::foreign_viewer_draws(hung);
+        hosted::set_window_hung(hung, false);
+    });
+    close_at(8000);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(second_repair_at - second_copy_at, 1u) << "waited for a member hung for 5 s";
+    // Joining reached it before it hung; the first copy and its repair were
+    // sent with a timeout and reach it when it answers; the second copy and
+    // its repair came after 5 s and were not sent at all.
+    EXPECT_EQ(draws_while_hung, 1);
+    EXPECT_EQ(hosted::foreign_viewer_draws(hung), 3);
+    EXPECT_EQ(hosted::clipboard_viewer(), hung) << "the chain was not handed on";
+}
+
+TEST_F(Neighbours, TheMenuOpensAndQuitWorksWhileTheSuccessorHangs) {
+    HWND hung = join_viewer(hosted::ViewerBehaviour::Forwards);
+    hosted::answer_next_popup(IDM_QUIT);
+    step("the member behind stops answering", [hung] { hosted::set_window_hung(hung, true); });
+    step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(3000, "right press on the icon",
+                        [] { hosted::mouse_on_icon(main_window(), 0, WM_RBUTTONDOWN); });
+    EXPECT_EQ(run_program(), 0) << "Quit did not end the program";
+    EXPECT_EQ(hosted::popup_calls().size(), 1u);
+    EXPECT_TRUE(hosted::tray_icons().empty());
+    EXPECT_EQ(hosted::clipboard_viewer(), hung);
+}
+
+const char16_t *const privacy_marks[] = {u"ExcludeClipboardContentFromMonitorProcessing",
+                                         u"CanIncludeInClipboardHistory",
+                                         u"CanUploadToCloudClipboard"};
+
+class PrivacyMark : public Scenario, public ::testing::WithParamInterface<const char16_t *> {};
+
+TEST_P(PrivacyMark, MarkedTextIsLeftWithEveryFormat) {
+    step("a password manager copies a broken URL with its mark", [] {
+        UINT mark = RegisterClipboardFormatW(GetParam());
+        ASSERT_TRUE(hosted::foreign_copy(
+            copier(), {hosted::unicode_text(broken), hosted::raw_format(mark, std::string(4, '\0')),
+                       hosted::raw_format(CF_TEXT, "http://example.com/a\r\nb")}));
+    });
+    DWORD sequence = 0;
+    step("remember", [&] { sequence = hosted::clipboard_sequence(); });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_text(), broken);
+    EXPECT_EQ(hosted::clipboard_formats().size(), 3u);
+    EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "the clipboard was emptied or set";
+    EXPECT_EQ(hosted::clipboard_owner(), copier());
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, PrivacyMark, ::testing::ValuesIn(privacy_marks),
+                         [](const auto &info) {
+                             std::u16string name(info.param);
+                             return std::string(name.begin(), name.end());
+                         });
+
+TEST_F(Neighbours, ARegisteredFormatThatIsNoMarkDoesNotStopTheRepair) {
+    step("copy a broken URL with a private format", [] {
+        UINT other = RegisterClipboardFormatW(u"Rich Text Format");
+        ASSERT_TRUE(hosted::foreign_copy(
+            copier(), {hosted::unicode_text(broken), hosted::raw_format(other, "{\\rtf1}")}));
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_text(), repaired);
+}
+
+// Two starts at the same moment: the second runs its whole start while the
+// first is between its window test and its window.
+TEST_F(Neighbours, OfTwoStartsAtOnceOneSurvivesAndTheOtherShowsTheBox) {
+    int second_exit = -1;
+    hosted::before_call(hosted::Call::RegisterClassW, [&] {
+        EXPECT_EQ(FindWindowW(main_name.c_str(), main_name.c_str()), (HWND)NULL)
+            << "the race did not happen: the first window exists";
+        second_exit = run_program();
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(second_exit, 0);
+    ASSERT_EQ(hosted::message_boxes().size(), 1u);
+    EXPECT_EQ(hosted::message_boxes()[0].text, u"vorlent is already executed.");
+    EXPECT_EQ(hosted::message_boxes()[0].style, (UINT)MB_ICONERROR);
+    EXPECT_EQ(hosted::menus_created(), 1u) << "both instances set up";
+    EXPECT_FALSE(hosted::mutex_exists(u"Local\\vorlent single instance"))
+        << "the mutex outlived the process";
+}
+
+TEST_F(Neighbours, AMutexThatCannotBeMadeLeavesTheWindowTestToDecide) {
+    hosted::fail_call(hosted::Call::CreateMutexW);
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(hosted::message_boxes().empty());
+    EXPECT_EQ(hosted::menus_created(), 1u) << "the start did not go on";
+}
+
+} // namespace
