@@ -65,8 +65,8 @@ TEST_F(Windows, CreationSendsItsMessagesInsideTheCall) {
     register_class(u"main", recording_proc);
     HWND window = create(u"main", u"title", WS_OVERLAPPEDWINDOW);
     ASSERT_NE(window, (HWND)NULL);
-    EXPECT_EQ(seen, (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
-                                       WM_SIZE, WM_MOVE}));
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE}))
+        << "a hidden window hears of its size and place when first shown";
     std::vector<UINT> defaulted;
     for (const hosted::DefWindowProcCall &call : hosted::def_window_proc_calls_of(window))
         defaulted.push_back(call.message);
