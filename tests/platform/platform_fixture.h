@@ -66,6 +66,8 @@ bool message_waiting();
 // The window that holds the clipboard open (GetOpenClipboardWindow); NULL
 // when it is closed or was opened without a window.
 HWND clipboard_opener();
+// The foreground window (GetForegroundWindow), NULL for none.
+HWND foreground_window();
 // The head of the viewer chain (GetClipboardViewer).
 HWND clipboard_viewer();
 // The formats on offer, in the platform's order (EnumClipboardFormats); the

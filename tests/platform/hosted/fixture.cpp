@@ -100,6 +100,10 @@ HWND clipboard_opener() {
     return hosted::clipboard_opener();
 }
 
+HWND foreground_window() {
+    return hosted::foreground_window();
+}
+
 HWND clipboard_viewer() {
     return hosted::clipboard_viewer();
 }

@@ -250,6 +250,10 @@ HWND clipboard_opener() {
     return GetOpenClipboardWindow();
 }
 
+HWND foreground_window() {
+    return GetForegroundWindow();
+}
+
 HWND clipboard_viewer() {
     return GetClipboardViewer();
 }
