@@ -86,6 +86,14 @@ void answer_next_box(int button, std::function<void()> while_open = {});
 // that command by its access key (`key`, the upper-case letter).
 void answer_next_popup(UINT command, WCHAR key = 0, std::function<void()> while_open = {});
 
+// Gives the program's thread time to take what the other program posted
+// while that program waits inside a modal loop (nothing to wait for on the
+// hosted desktop, where a posted message waits for the step to end).
+void let_the_program_run();
+
+// Two distinct icons of the system or the test program, for the tray.
+HICON test_icon(int which);
+
 // ---- Named differences ----------------------------------------------------------
 
 // Records a named difference between the platforms (counted once per place)

@@ -129,6 +129,13 @@ void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open
     hosted::answer_next_popup(command, 1);
 }
 
+void let_the_program_run() {
+}
+
+HICON test_icon(int which) {
+    return hosted::icon_of_resource(which == 0 ? 256 : 257);
+}
+
 void PlatformTest::SetUp() {
     fresh_desktop();
 }

@@ -309,6 +309,14 @@ void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open
     });
 }
 
+void let_the_program_run() {
+    Sleep(300);
+}
+
+HICON test_icon(int which) {
+    return LoadIconW(NULL, which == 0 ? IDI_APPLICATION : IDI_INFORMATION);
+}
+
 void PlatformTest::SetUp() {
     fresh_platform();
 }
