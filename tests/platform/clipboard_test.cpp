@@ -241,8 +241,10 @@ TEST_F(Clipboard, UnitsWithoutTerminatorReachTheReader) {
     ASSERT_TRUE(read_format(CF_UNICODETEXT, &bytes));
     EXPECT_EQ(bytes.size(), 6u) << "three units, no NUL added";
     EXPECT_EQ(bytes.substr(0, 4), std::string("a\0b\0", 4));
-    EXPECT_PLATFORM_DIFFERS("the last unit of unterminated text is made NUL", bytes.substr(4, 2),
-                            std::string("c\0", 2), std::string("\0\0", 2));
+    EXPECT_PLATFORM_DIFFERS(
+        "SetClipboardData makes the last unit of CF_UNICODETEXT NUL on Windows and "
+        "Wine; the stand-in keeps the block as given",
+        bytes.substr(4, 2), std::string("c\0", 2), std::string("\0\0", 2));
 }
 
 TEST_F(Clipboard, DestroyingTheOpenerClosesTheClipboardAndTheOwnerLeavesNoOwner) {
@@ -317,8 +319,10 @@ TEST_F(Clipboard, SynthesizedTextUsesTheCodePagesOfTheLocale) {
     ASSERT_TRUE(other_copies(second, {{CF_UNICODETEXT, text_block(TEXT("\u0101"))}}));
     std::string narrow;
     ASSERT_TRUE(read_format(CF_TEXT, &narrow));
-    EXPECT_PLATFORM_DIFFERS("a unit Windows-1252 lacks goes to a similar character (best fit)",
-                            narrow.substr(0, 2), std::string("?\0", 2), std::string("a\0", 2));
+    EXPECT_PLATFORM_DIFFERS(
+        "Windows and Wine give a unit Windows-1252 lacks as a similar character "
+        "(best fit); the stand-in gives '?'",
+        narrow.substr(0, 2), std::string("?\0", 2), std::string("a\0", 2));
 }
 
 } // namespace

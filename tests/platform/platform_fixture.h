@@ -49,13 +49,23 @@ void as_other(const std::function<void()> &work);
 // DestroyWindow, called by the window's own thread.
 void destroy(HWND window);
 // Lets the notifications between the two threads arrive: messages sent (or
-// sent as notifications) to either side are delivered. Posted messages stay
+// sent as notifications) to either side are delivered, and the other program
+// handles what was posted to it; what was posted to the test thread stays
 // queued. Nothing to do on the hosted desktop, where a send runs at once.
 void settle();
 
 // Shows a window without activating it, and marks all of it for painting.
 void show(HWND window);
 void invalidate(HWND window);
+
+// The other program stops answering: its thread is busy, messages sent to
+// its windows wait, and `ms` pass (on the hosted desktop's clock there).
+void other_stops_answering(HWND window, DWORD ms);
+// It answers again: what waited for it is handled before this returns.
+void other_answers_again(HWND window);
+// Milliseconds of the platform's clock (GetTickCount; the test clock on the
+// hosted desktop).
+DWORD now_ms();
 
 // ---- What the tests see of the platform -------------------------------------
 

@@ -129,8 +129,20 @@ void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open
     hosted::answer_next_popup(command, 1);
 }
 
-void let_the_program_run() {
+void other_stops_answering(HWND window, DWORD ms) {
+    hosted::set_window_hung(window, true);
+    hosted::advance_clock(ms);
 }
+
+void other_answers_again(HWND window) {
+    hosted::set_window_hung(window, false);
+}
+
+DWORD now_ms() {
+    return hosted::clock_ms();
+}
+
+void let_the_program_run() {}
 
 HICON test_icon(int which) {
     return hosted::icon_of_resource(which == 0 ? 256 : 257);

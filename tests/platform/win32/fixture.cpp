@@ -22,6 +22,7 @@ std::vector<Text> test_classes; // registered by register_class, dropped after t
 
 HWND helper = NULL;
 DWORD other_thread = 0;
+HANDLE answer_again = NULL; // set: the other program answers again
 
 LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     Procedure proc;
@@ -227,7 +228,10 @@ void settle() {
         take_sent_messages();
         as_other([] {
             MSG message;
-            PeekMessageW(&message, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            while (PeekMessageW(&message, NULL, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         });
         Sleep(5);
     }
@@ -307,6 +311,25 @@ void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open
         else
             PostMessageW(menu, WM_CHAR, key - L'A' + L'a', 0);
     });
+}
+
+void other_stops_answering(HWND window, DWORD ms) {
+    (void)window; // the whole thread stops, as a hung program's does
+    if (answer_again == NULL)
+        answer_again = CreateEventW(NULL, TRUE, FALSE, NULL);
+    ResetEvent(answer_again);
+    later_as_other([] { WaitForSingleObject(answer_again, 60000); });
+    Sleep(ms);
+}
+
+void other_answers_again(HWND window) {
+    (void)window;
+    SetEvent(answer_again);
+    settle();
+}
+
+DWORD now_ms() {
+    return GetTickCount();
 }
 
 void let_the_program_run() {
