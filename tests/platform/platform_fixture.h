@@ -91,6 +91,9 @@ int lock_count(HGLOBAL block);
 // The next message box the test thread opens: once it is open, `while_open`
 // runs as the other program, then the user presses `button`.
 void answer_next_box(int button, std::function<void()> while_open = {});
+// The user presses OK on the next message box at once (the hosted desktop's
+// boxes do so unless told otherwise).
+void user_presses_ok_on_next_box();
 // The next popup menu: once it is open, `while_open` runs as the other
 // program, then the user dismisses it (`command` 0) or picks the item with
 // that command by its access key (`key`, the upper-case letter).

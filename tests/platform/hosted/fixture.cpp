@@ -122,6 +122,8 @@ void answer_next_box(int button, std::function<void()> while_open) {
     hosted::answer_next_box(button, 1);
 }
 
+void user_presses_ok_on_next_box() {}
+
 void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open) {
     (void)key; // the desktop's user picks by command
     hosted::add_step(

@@ -296,6 +296,10 @@ void answer_next_box(int button, std::function<void()> while_open) {
     });
 }
 
+void user_presses_ok_on_next_box() {
+    answer_next_box(IDOK);
+}
+
 void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open) {
     DWORD program = GetCurrentThreadId();
     later_as_other([=] {
