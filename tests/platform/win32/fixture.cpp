@@ -281,16 +281,25 @@ int lock_count(HGLOBAL block) {
     return static_cast<int>(flags & GMEM_LOCKCOUNT);
 }
 
-void answer_next_box(int button, std::function<void()> while_open) {
+// The user at the test thread's next modal window of `class_name`: once it
+// is open, `while_open` runs as the other program, then `answer` with it.
+static void answer_when_open(const WCHAR *class_name, std::function<void()> while_open,
+                             std::function<void(HWND)> answer) {
     DWORD program = GetCurrentThreadId();
     later_as_other([=] {
-        HWND box = wait_for_window(L"#32770", program);
-        if (box == NULL) {
-            ADD_FAILURE() << "no message box opened";
+        HWND modal = wait_for_window(class_name, program);
+        if (modal == NULL) {
+            ADD_FAILURE() << "no window of class " << class_name << " opened";
             return;
         }
         if (while_open)
             while_open();
+        answer(modal);
+    });
+}
+
+void answer_next_box(int button, std::function<void()> while_open) {
+    answer_when_open(L"#32770", while_open, [button](HWND box) {
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
     });
@@ -301,19 +310,11 @@ void user_presses_ok_on_next_box() {
 }
 
 void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open) {
-    DWORD program = GetCurrentThreadId();
-    later_as_other([=] {
-        HWND menu = wait_for_window(L"#32768", program);
-        if (menu == NULL) {
-            ADD_FAILURE() << "no popup menu opened";
-            return;
-        }
-        if (while_open)
-            while_open();
+    answer_when_open(L"#32768", while_open, [command, key](HWND menu) {
         if (command == 0)
             PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
         else
-            PostMessageW(menu, WM_CHAR, key - L'A' + L'a', 0);
+            PostMessageW(menu, WM_CHAR, key - L'A' + L'a', 0); // its access key
     });
 }
 
