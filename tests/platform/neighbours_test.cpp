@@ -59,26 +59,51 @@ TEST_F(Neighbours, SendMessageTimeoutGivesUpOnAWindowThatDoesNotAnswer) {
                             handled, (std::vector<WPARAM>{3, 1}), (std::vector<WPARAM>{3}));
 }
 
-TEST_F(Neighbours, ANamedMutexSaysWhetherItExistedAndLivesWhileAHandleIsOpen) {
-    const WCHAR *name = TEXT("Local\\vorlent platform suite");
-    SetLastError(0xdead);
-    HANDLE first = CreateMutexW(NULL, FALSE, name);
+TEST_F(Neighbours, ANameOpensTheMutexThatExistsAndSaysSo) {
+    std::vector<HANDLE> handles;
+    auto create = [&](const WCHAR *name) {
+        SetLastError(0xdead);
+        HANDLE handle = CreateMutexW(NULL, FALSE, name);
+        DWORD error = GetLastError();
+        if (handle != NULL)
+            handles.push_back(handle);
+        return std::make_pair(handle, error);
+    };
+    auto first = create(TEXT("Local\\vorlent suite one"));
+    ASSERT_NE(first.first, (HANDLE)NULL);
+    EXPECT_EQ(first.second, (DWORD)ERROR_SUCCESS) << "a new mutex";
+    auto second = create(TEXT("vorlent suite one"));
+    ASSERT_NE(second.first, (HANDLE)NULL) << "Local is the namespace of a bare name";
+    EXPECT_NE(second.first, first.first);
+    EXPECT_EQ(second.second, (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(create(TEXT("Local\\VORLENT SUITE ONE")).second, (DWORD)ERROR_SUCCESS)
+        << "object names are compared with case";
+    EXPECT_EQ(create(TEXT("Global\\vorlent suite one")).second, (DWORD)ERROR_SUCCESS)
+        << "another namespace";
+    EXPECT_EQ(create(TEXT("Local\\vorlent\\suite")).first, (HANDLE)NULL)
+        << "no backslash after the namespace";
+    for (HANDLE handle : handles)
+        EXPECT_TRUE(CloseHandle(handle));
+}
+
+TEST_F(Neighbours, AMutexLivesWhileAnyHandleOfAnyProgramIsOpen) {
+    const WCHAR *name = TEXT("Local\\vorlent suite life");
+    HANDLE first = CreateMutexW(NULL, TRUE, name);
     ASSERT_NE(first, (HANDLE)NULL);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS) << "a new mutex";
     HANDLE second = NULL;
     DWORD error = 0;
     as_other([&] {
-        second = CreateMutexW(NULL, FALSE, name);
+        second = CreateMutexW(NULL, TRUE, name);
         error = GetLastError();
     });
     ASSERT_NE(second, (HANDLE)NULL) << "the existing one is opened";
-    EXPECT_NE(second, first);
     EXPECT_EQ(error, (DWORD)ERROR_ALREADY_EXISTS);
     EXPECT_TRUE(CloseHandle(first));
     HANDLE third = CreateMutexW(NULL, FALSE, name);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << "the other handle keeps it";
     EXPECT_TRUE(CloseHandle(third));
     EXPECT_TRUE(CloseHandle(second));
+    EXPECT_FALSE(CloseHandle(second)) << "closed twice";
     HANDLE fresh = CreateMutexW(NULL, FALSE, name);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS) << "gone with its last handle";
     EXPECT_TRUE(CloseHandle(fresh));
@@ -94,19 +119,27 @@ TEST_F(Neighbours, RegisteredMessagesAndFormatsShareOneTableWithoutCase) {
     UINT other = 0;
     as_other([&] { other = RegisterWindowMessageW(TEXT("vorlent platform suite name")); });
     EXPECT_EQ(other, message) << "the same number for another program";
-    EXPECT_NE(RegisterClipboardFormatW(TEXT("vorlent platform suite other")), message);
+    UINT format = RegisterClipboardFormatW(TEXT("vorlent platform suite other"));
+    EXPECT_NE(format, message);
+    EXPECT_EQ(RegisterClipboardFormatW(TEXT("")), 0u) << "no name";
+    ATOM atom = register_class(TEXT("vorlent platform suite class"), default_proc);
+    EXPECT_NE(atom, (ATOM)message);
+    EXPECT_NE(atom, (ATOM)format);
 }
 
 TEST_F(Neighbours, IsClipboardFormatAvailableNeedsNoOpenClipboard) {
     UINT mark = RegisterClipboardFormatW(TEXT("vorlent platform suite mark"));
     UINT unused = RegisterClipboardFormatW(TEXT("vorlent platform suite unused"));
+    EXPECT_FALSE(IsClipboardFormatAvailable(mark));
     HWND copier = other_window(default_proc);
     ASSERT_TRUE(other_copies(copier, {{CF_UNICODETEXT, text_block(TEXT("x"))},
                                       {mark, bytes_block(std::string("\0\0\0\0", 4))}}));
+    EXPECT_EQ(clipboard_opener(), (HWND)NULL);
     EXPECT_TRUE(IsClipboardFormatAvailable(mark));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << "made from the text";
     EXPECT_FALSE(IsClipboardFormatAvailable(unused));
-    EXPECT_EQ(clipboard_opener(), (HWND)NULL) << "it left the clipboard closed";
+    EXPECT_FALSE(IsClipboardFormatAvailable(0));
 }
 
 TEST_F(Neighbours, BroadcastsReachEveryTopLevelWindowOfEveryThread) {
