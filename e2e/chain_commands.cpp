@@ -12,11 +12,12 @@ static int viewer_index(const std::vector<std::string> &words) {
 
 static std::string viewer_fields(int index) {
     const Viewer &viewer = viewers[index];
-    char text[160];
+    char text[200];
     snprintf(text, sizeof text,
-             "viewer=%d draws=%ld changes=%ld next=%p joined=%d eager_checks=%ld", index,
-             viewer.draws, viewer.changes, (void *)viewer.next, viewer.joined ? 1 : 0,
-             viewer.eager_checks);
+             "viewer=%d draws=%ld changes=%ld next=%p joined=%d eager_checks=%ld refused=%ld "
+             "updates=%ld",
+             index, viewer.draws, viewer.changes, (void *)viewer.next, viewer.joined ? 1 : 0,
+             viewer.eager_checks, viewer.refused, viewer.updates);
     return text;
 }
 
@@ -58,10 +59,21 @@ void cmd_wait_draws(const std::vector<std::string> &words) {
     reply(ok, viewer_fields(index));
 }
 
-// eager I MODE: window I examines the clipboard after every change the way
-// vorlent does (MODE 1 reads it, 2 also rewrites a text it would change).
+// eager I MODE [HOLD_MS]: window I examines the clipboard after every change
+// the way vorlent does (MODE 1 reads it, 2 also rewrites a text it would
+// change, 3 reads every format and holds the clipboard HOLD_MS).
 void cmd_eager(const std::vector<std::string> &words) {
     int index = viewer_index(words);
     viewers[index].eager = words.size() > 2 ? atoi(words[2].c_str()) : 1;
+    viewers[index].hold_ms = words.size() > 3 ? (DWORD)atol(words[3].c_str()) : 0;
     reply(true, viewer_fields(index));
+}
+
+// listen I: window I becomes a clipboard format listener, told of each
+// change by WM_CLIPBOARDUPDATE instead of the viewer chain.
+void cmd_listen(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    Viewer &viewer = viewers[index];
+    viewer.listening = AddClipboardFormatListener(viewer_window(index)) != 0;
+    reply(viewer.listening, viewer_fields(index));
 }

@@ -15,8 +15,7 @@ static UINT private_format(void) {
     return format;
 }
 
-// Opens the clipboard for window, waiting while another program holds it.
-static bool open_clipboard(HWND window, DWORD timeout_ms) {
+bool open_clipboard(HWND window, DWORD timeout_ms) {
     return pump_until(timeout_ms, [&] { return OpenClipboard(window) != 0; });
 }
 
@@ -32,7 +31,7 @@ static HGLOBAL make_block(const void *bytes, size_t size) {
     return block;
 }
 
-static HGLOBAL text_block(const std::wstring &text) {
+HGLOBAL text_block(const std::wstring &text) {
     return make_block(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
 }
 
@@ -46,7 +45,9 @@ static std::string hex_bytes(const std::string &hex) {
 // One block for a put argument: u:TEXT, a:TEXT (CF_TEXT, units below 256),
 // p:TEXT (the private format), raw:HEX (CF_UNICODETEXT bytes as given),
 // big:MIB (a URL broken once, then 'y' up to MIB mebibytes, in CF_UNICODETEXT),
-// norender (CF_UNICODETEXT promised for delayed rendering that never comes).
+// norender (CF_UNICODETEXT promised for delayed rendering that never comes),
+// mark:NAME (the registered format NAME holding a DWORD 0, as the marks that
+// ask clipboard monitors and histories to leave the content alone do).
 static bool set_one(const std::string &arg) {
     size_t colon = arg.find(':');
     std::string kind = arg.substr(0, colon);
@@ -71,6 +72,10 @@ static bool set_one(const std::string &arg) {
         std::wstring text = L"http://x/\r\n";
         text.resize(units - 1, L'y');
         block = text_block(text);
+    } else if (kind == "mark") {
+        format = RegisterClipboardFormatW(unescape(value).c_str());
+        DWORD zero = 0;
+        block = make_block(&zero, sizeof zero);
     } else if (kind == "norender") {
         // Promised but never rendered: the owner ignores WM_RENDERFORMAT.
         SetClipboardData(CF_UNICODETEXT, NULL);
@@ -136,7 +141,7 @@ static unsigned long fnv1a(const wchar_t *text, size_t units) {
 }
 
 // The text of a block in the given format, ended at its first NUL or its end.
-static bool block_text(UINT format, std::wstring &text, SIZE_T &bytes) {
+bool block_text(UINT format, std::wstring &text, SIZE_T &bytes) {
     HANDLE block = GetClipboardData(format);
     if (block == NULL)
         return false;
@@ -157,15 +162,24 @@ static bool block_text(UINT format, std::wstring &text, SIZE_T &bytes) {
     return true;
 }
 
+// A format as the read reply names it: "private" for the driver's own, r:NAME
+// for another registered one, else its number.
+static std::string format_name(UINT format) {
+    if (format == private_format())
+        return "private";
+    wchar_t name[256];
+    if (format >= 0xC000 && GetClipboardFormatNameW(format, name, 256) > 0)
+        return "r:" + escape(name);
+    return std::to_string(format);
+}
+
 static std::string read_fields(void) {
     std::string fields = "owner=" + owner_name(GetClipboardOwner()) + " formats=";
     bool has_text = false, has_ansi = false, has_private = false;
     bool first = true;
     for (UINT format = EnumClipboardFormats(0); format != 0;
          format = EnumClipboardFormats(format)) {
-        char number[16];
-        snprintf(number, sizeof number, "%s%u", first ? "" : ",", format);
-        fields += format == private_format() ? std::string(first ? "" : ",") + "private" : number;
+        fields += (first ? "" : ",") + format_name(format);
         first = false;
         has_text = has_text || format == CF_UNICODETEXT;
         has_ansi = has_ansi || format == CF_TEXT;
@@ -228,6 +242,26 @@ void cmd_wait_owner(const std::vector<std::string> &words) {
     reply(ok, text + owner_name(GetClipboardOwner()));
 }
 
+RepairOutcome place_broken_url(const wchar_t *broken, const wchar_t *repaired, DWORD wait_ms) {
+    if (!open_clipboard(owner_window, 2000))
+        return url_unplaced;
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, text_block(broken));
+    CloseClipboard();
+    HWND vorlent = find_vorlent();
+    // Only watched, not opened, while vorlent is at work.
+    if (!pump_until(wait_ms, [&] { return GetClipboardOwner() == vorlent; }))
+        return url_unrepaired;
+    // Readable once vorlent has closed the clipboard again.
+    std::wstring text;
+    SIZE_T bytes = 0;
+    bool opened = open_clipboard(owner_window, 2000);
+    bool right = opened && block_text(CF_UNICODETEXT, text, bytes) && text == repaired;
+    if (opened)
+        CloseClipboard();
+    return right ? url_repaired : url_wrong;
+}
+
 // latency N: N broken URLs placed one after another; for each, the time until
 // vorlent owns the clipboard and the repaired text has been read back.
 void cmd_latency(const std::vector<std::string> &words) {
@@ -242,28 +276,13 @@ void cmd_latency(const std::vector<std::string> &words) {
         swprintf(repaired, 80, L"http://example.com/%d/path", i);
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
-        if (!open_clipboard(owner_window, 2000)) {
-            ++missed;
-            continue;
-        }
-        EmptyClipboard();
-        SetClipboardData(CF_UNICODETEXT, text_block(broken));
-        CloseClipboard();
-        HWND vorlent = find_vorlent();
-        bool owned = pump_until(2000, [&] { return GetClipboardOwner() == vorlent; });
-        if (!owned) {
-            ++missed;
-            continue;
-        }
-        // Readable once vorlent has closed the clipboard again.
-        std::wstring text;
-        SIZE_T bytes = 0;
-        bool opened = open_clipboard(owner_window, 2000);
-        bool right = opened && block_text(CF_UNICODETEXT, text, bytes) && text == repaired;
-        if (opened)
-            CloseClipboard();
+        RepairOutcome outcome = place_broken_url(broken, repaired, 2000);
         QueryPerformanceCounter(&end);
-        if (!right)
+        if (outcome == url_unplaced || outcome == url_unrepaired) {
+            ++missed;
+            continue;
+        }
+        if (outcome == url_wrong)
             ++wrong;
         times.push_back(1000.0 * (end.QuadPart - start.QuadPart) / frequency.QuadPart);
     }

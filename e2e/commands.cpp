@@ -22,6 +22,14 @@ void cmd_counters(const std::vector<std::string> &words);
 void cmd_repaint(const std::vector<std::string> &words);
 void cmd_soak(const std::vector<std::string> &words);
 void cmd_eager(const std::vector<std::string> &words);
+void cmd_listen(const std::vector<std::string> &words);
+void cmd_hang(const std::vector<std::string> &words);
+void cmd_start_two(const std::vector<std::string> &words);
+void cmd_survivor_exit(const std::vector<std::string> &words);
+void cmd_burst(const std::vector<std::string> &words);
+void cmd_tray_delete(const std::vector<std::string> &words);
+void cmd_broadcast(const std::vector<std::string> &words);
+void cmd_endsession(const std::vector<std::string> &words);
 
 struct Command {
     const char *name;
@@ -49,6 +57,14 @@ static const Command commands[] = {
     {"repaint", cmd_repaint},
     {"soak", cmd_soak},
     {"eager", cmd_eager},
+    {"listen", cmd_listen},
+    {"hang", cmd_hang},
+    {"start-two", cmd_start_two},
+    {"survivor-exit", cmd_survivor_exit},
+    {"burst", cmd_burst},
+    {"tray-delete", cmd_tray_delete},
+    {"broadcast", cmd_broadcast},
+    {"endsession", cmd_endsession},
 };
 
 void run_command(const std::vector<std::string> &words) {

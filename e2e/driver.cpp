@@ -11,6 +11,7 @@
 
 HWND owner_window = NULL;
 Viewer viewers[max_viewers];
+HANDLE wake_event = NULL;
 
 static DWORD main_thread = 0;
 static const UINT WM_DRIVER_COMMAND = WM_APP + 1;
@@ -24,6 +25,14 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
             PostMessageW(window, WM_EAGER_CHECK, 0, 0);
         if (viewer->next != NULL)
             SendMessageW(viewer->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        return 0;
+    }
+    if (viewer != NULL && message == WM_CLIPBOARDUPDATE) {
+        // Posted by the platform to a format listener: read at once, as
+        // listeners do.
+        ++viewer->updates;
+        if (viewer->eager)
+            eager_check(window, *viewer);
         return 0;
     }
     if (viewer != NULL && message == WM_EAGER_CHECK) {
@@ -92,6 +101,10 @@ static DWORD WINAPI read_commands(LPVOID unused) {
         size_t length = strlen(line);
         while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r'))
             line[--length] = 0;
+        if (strcmp(line, "wake") == 0) {
+            SetEvent(wake_event);
+            continue;
+        }
         PostThreadMessageW(main_thread, WM_DRIVER_COMMAND, 0, (LPARAM)_strdup(line));
     }
     PostThreadMessageW(main_thread, WM_DRIVER_COMMAND, 0, (LPARAM)_strdup("quit"));
@@ -119,6 +132,7 @@ int main(int argc, char **argv) {
     (void)argc;
     (void)argv;
     main_thread = GetCurrentThreadId();
+    wake_event = CreateEventW(NULL, TRUE, FALSE, NULL);
     WNDCLASSW window_class = {};
     window_class.lpfnWndProc = viewer_proc;
     window_class.hInstance = GetModuleHandleW(NULL);
@@ -143,6 +157,8 @@ int main(int argc, char **argv) {
                 for (Viewer &viewer : viewers) {
                     if (viewer.joined)
                         ChangeClipboardChain(viewer.window, viewer.next);
+                    if (viewer.listening)
+                        RemoveClipboardFormatListener(viewer.window);
                 }
                 reply(true, "bye");
                 return 0;

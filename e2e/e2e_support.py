@@ -1,5 +1,6 @@
 """The frame of one e2e test: checks that report what they saw, and the steps
 that several tests share (starting vorlent, finding its tray icon)."""
+import subprocess
 import time
 
 import tray_pictures
@@ -21,6 +22,10 @@ class Test:
         self.failures = []
         self.processes = []
         self.driver = None
+        self.helpers = []  # further drivers: other programs of the desktop
+        self.trayer = None
+        self.tray_host = "fallback"
+        self.tray_name = "Wine System Tray"
 
     # Checks: each prints what it saw; `must` also stops the test.
     def check(self, condition, what):
@@ -41,6 +46,13 @@ class Test:
         self.driver = Driver(self.desktop, self.driver_exe, self.log)
         return self.driver
 
+    def start_helper(self, name):
+        """One more driver process, for a program beside vorlent; its lines
+        are logged under its name."""
+        helper = Driver(self.desktop, self.driver_exe, lambda line: self.log(name + line))
+        self.helpers.append(helper)
+        return helper
+
     def start_vorlent(self, wait=True):
         vorlent = Vorlent(self.desktop, self.vorlent_exe)
         self.processes.append(vorlent)
@@ -51,61 +63,120 @@ class Test:
         return vorlent
 
     def finish(self):
-        if self.driver is not None:
-            self.driver.close()
+        for driver in self.helpers + [self.driver]:
+            if driver is not None:
+                driver.close()
         for process in self.processes:
             process.kill()
         self.desktop.end_wine()
+        if self.trayer is not None:
+            self.trayer.terminate()
+            self.trayer.wait(timeout=10)
 
-    # The tray.
-    def tray_window(self, timeout=20):
+    # The tray: Wine's fallback window, or trayer's panel, where Wine docks
+    # the icon in a window of its own.
+    def start_trayer(self):
+        """Starts trayer, an XEmbed tray host, before any Wine process runs:
+        Wine then docks tray icons in its panel instead of its own window."""
+        self.trayer = subprocess.Popen(
+            ["trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
+             "--width", "64", "--height", "24", "--SetDockType", "false",
+             "--SetPartialStrut", "false"], env=self.desktop.env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.tray_host = "trayer"
+        self.tray_name = "panel"
+        self.tray_window(what="trayer's panel is shown")
+
+    def tray_window(self, timeout=20, what=None):
+        """(x, y, width, height, viewable) of the tray window; stops the test
+        when it is not shown. Said in the log only the first time or on failure."""
         def shown():
-            geometry = self.screen.window_geometry("Wine System Tray")
+            geometry = self.screen.window_geometry(self.tray_name)
             return geometry if geometry is not None and geometry[4] else None
-        geometry = wait_for(shown, timeout) or self.screen.window_geometry("Wine System Tray")
-        self.must(geometry is not None and geometry[4], "Wine's tray window is shown: %r"
-                  % (geometry,))
+        geometry = wait_for(shown, timeout) or self.screen.window_geometry(self.tray_name)
+        ok = geometry is not None and geometry[4]
+        if not ok or what is not None:
+            self.must(ok, "%s: %r" % (what or "the tray window \"%s\" is shown"
+                                      % self.tray_name, geometry))
         return geometry
 
     def tray_pixels(self, name=None):
         x, y, width, height, _ = self.tray_window()
         return self.screen.grab(x, y, width, height, name)
 
-    def wait_tray_picture(self, picture, label, timeout=10):
-        """Waits until the tray shows exactly this picture; its screen centre.
+    def wait_tray_picture(self, picture, label, timeout=10, previous=None, added_again=False):
+        """Waits until the tray shows this picture pixel for pixel; its
+        screen centre.
 
-        Wine's tray paints a changed icon over the old one without erasing it
-        first, so pixels of the old picture stay where the new one is
-        transparent; once the new picture's own pixels are all there, the tray
-        is asked to repaint, and then the picture must be exact."""
+        Wine's fallback window paints a changed icon over the old one without
+        erasing it, so pixels of the previous picture stay where the new one
+        is transparent. There, and only there, the test names that known
+        limit, checks that every stray pixel is one of the previous picture,
+        and has the window repaint to show that the picture itself is exact.
+
+        In trayer's panel a newly docked icon is now and then shown beside
+        stale pixels that no window repaints (a copy of the picture a pixel
+        off, say): named too, and the X server is asked to have the windows
+        there repaint, after which the picture must be exact."""
         self.screen.xdotool("mousemove", 600, 500)  # no hover highlight or tooltip
-        deadline = time.time() + timeout
-        repainted = False
+        started = time.time()
+        painted_over = self.tray_host == "fallback" and previous is not None
+        stale = self.tray_host == "trayer"
         while True:
             pixels = self.tray_pixels()
-            if tray_pictures.find_picture(pixels, picture) or time.time() > deadline:
+            if time.time() > started + timeout:
                 break
-            if not repainted and tray_pictures.find_picture(pixels, picture, painted_only=True):
-                self.tray_pixels("tray-" + label + "-before-repaint")
-                self.log("  note: the %s picture is painted over the old one, %d stray pixels;"
-                         " asking the tray to repaint" % (label, tray_pictures.foreign_pixels(
-                             pixels) - painted_pixels(picture)))
+            if tray_pictures.find_picture(pixels, picture):
+                if not added_again:
+                    break
+                # A new icon window may still move once it is shown.
+                time.sleep(0.3)
+                pixels = self.tray_pixels()
+                if tray_pictures.find_picture(pixels, picture):
+                    break
+            spot = (painted_over or stale and time.time() > started + 1) and \
+                tray_pictures.find_picture(pixels, picture, painted_only=True)
+            if spot and painted_over:
+                time.sleep(0.2)  # the picture is painted; let any rest of it land
+                pixels = self.tray_pixels("tray-" + label + "-painted-over")
+                spot = tray_pictures.find_picture(pixels, picture, painted_only=True)
+            if spot and painted_over:
+                strays, others = tray_pictures.leftovers(pixels, spot, picture, previous)
+                self.log("  known Wine limit: fallback tray window keeps %d stray pixels of "
+                         "the previous picture under the %s picture (its icon window has no "
+                         "background to erase); asking it to repaint, after which the picture "
+                         "must be exact" % (strays, label))
+                self.equal(others, 0, "pixels of the tray that are neither the %s picture, nor"
+                           " the previous one, nor the background" % label)
                 self.driver("repaint", "Wine\\sSystem\\sTray")
-                repainted = True
+                painted_over = False
+            elif spot and stale:
+                self.tray_pixels("tray-" + label + "-stale")
+                shift = tray_pictures.displaced_copy(pixels, spot, picture)
+                self.log("  known limit of trayer with Wine: %d stale pixels beside the newly "
+                         "docked %s picture (%s); asking the X server to have the panel "
+                         "repaint, after which the picture must be exact"
+                         % (tray_pictures.foreign_pixels(pixels) - painted_pixels(picture), label,
+                            "a copy of it %r pixels off" % (shift,) if shift else
+                            "not a copy of it"))
+                x, y, width, height, _ = self.tray_window()
+                self.screen.expose(x, y, width, height)
+                stale = False
             time.sleep(0.1)
         pixels = self.tray_pixels("tray-" + label)
         spot = tray_pictures.find_picture(pixels, picture)
-        self.must(spot is not None, "the tray shows the %s picture pixel for pixel" % label)
+        self.must(spot is not None, "the %s shows the %s picture pixel for pixel"
+                  % (self.tray_name, label))
         self.equal(tray_pictures.foreign_pixels(pixels), painted_pixels(picture),
                    "pixels of the tray besides its background (one icon, nothing else)")
         x, y, _, _, _ = self.tray_window()
         return (x + spot[0] + 8, y + spot[1] + 8)
 
     def wait_tray_empty(self, timeout=10):
-        """Waits until no icon is shown: Wine hides its tray window when the
-        last icon goes."""
+        """Waits until no icon is shown: Wine hides its fallback window when
+        the last icon goes; trayer's panel stays, blank."""
         def empty():
-            geometry = self.screen.window_geometry("Wine System Tray")
+            geometry = self.screen.window_geometry(self.tray_name)
             if geometry is None or not geometry[4]:
                 return "hidden"
             return "blank" if tray_pictures.foreign_pixels(self.tray_pixels()) == 0 else None

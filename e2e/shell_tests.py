@@ -92,11 +92,26 @@ def open_menu(t, centre, label):
     return dark
 
 
+def docked_in_panel(t):
+    """Wine's window for the icon, as a child of trayer's panel, and Wine's
+    own tray window not shown."""
+    tree = t.desktop.run(["xwininfo", "-name", "panel", "-tree"], capture_output=True,
+                         text=True, timeout=10).stdout
+    t.check('("explorer.exe" "explorer.exe")' in tree,
+            "the icon is docked in a window of Wine's explorer.exe inside trayer's panel:\n"
+            + tree.strip())
+    fallback = t.screen.window_geometry("Wine System Tray")
+    t.check(fallback is None or not fallback[4],
+            "Wine's fallback tray window is not shown: %r" % (fallback,))
+
+
 def test_tray_control(t):
     driver = t.start_driver()
     driver("join", 0)
     vorlent = t.start_vorlent()
     centre = t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    if t.tray_host == "trayer":
+        docked_in_panel(t)
 
     dark_on = open_menu(t, centre, "connected")
     t.screen.xdotool("key", "Escape")
@@ -105,7 +120,7 @@ def test_tray_control(t):
     # A double click switches the watching off: the crossed-out picture, and
     # a broken URL stays as it was.
     t.screen.xdotool("mousemove", centre[0], centre[1], "click", "--repeat", 2, "--delay", 80, 1)
-    t.wait_tray_picture(tray_pictures.DISCONNECTED, "disconnected")
+    t.wait_tray_picture(tray_pictures.DISCONNECTED, "disconnected", previous=tray_pictures.CONNECTED)
     before = t.draws()
     t.put(u("http://x/\r\noff"))
     t.quiet_draws(0, before + 1, "notifications while off (the change itself, no replacement)",
@@ -120,17 +135,18 @@ def test_tray_control(t):
     # "&Connect" by its access letter switches the watching on again; joining
     # the chain examines what the clipboard holds, so the URL is repaired now.
     t.screen.xdotool("key", "c")
-    t.wait_tray_picture(tray_pictures.CONNECTED, "reconnected")
+    t.wait_tray_picture(tray_pictures.CONNECTED, "reconnected", previous=tray_pictures.DISCONNECTED)
     owner = driver("wait-owner", 5000)
     t.check(owner.ok, "switching on examines the clipboard at once: %r" % owner)
     t.equal(driver("read").text("text"), "http://x/off", "text once switched on")
 
     # A second cycle by double clicks.
-    for picture, label in ((tray_pictures.DISCONNECTED, "off-again"),
-                           (tray_pictures.CONNECTED, "on-again")):
+    for picture, label, previous in (
+            (tray_pictures.DISCONNECTED, "off-again", tray_pictures.CONNECTED),
+            (tray_pictures.CONNECTED, "on-again", tray_pictures.DISCONNECTED)):
         t.screen.xdotool("mousemove", centre[0], centre[1], "click", "--repeat", 2, "--delay",
                          80, 1)
-        t.wait_tray_picture(picture, label)
+        t.wait_tray_picture(picture, label, previous=previous)
     t.put(u("ttp://x/on"))
     t.check(driver("wait-owner", 5000).ok, "repairs again after the second cycle")
     t.equal(driver("read").text("text"), "http://x/on", "text after the second cycle")
@@ -144,9 +160,16 @@ def test_tray_control(t):
     t.quiet_draws(0, before + 1, "notifications reaching the driver after Quit (chain intact)")
 
 
+def test_tray_control_trayer(t):
+    """The same under trayer, an XEmbed tray host as on a Linux desktop."""
+    t.start_trayer()
+    test_tray_control(t)
+
+
 TESTS = {
     "startup": test_startup,
     "second_start": test_second_start,
     "close_message": test_close_message,
     "tray_control": test_tray_control,
+    "tray_control_trayer": test_tray_control_trayer,
 }

@@ -45,3 +45,43 @@ def foreign_pixels(pixels):
     """How many pixels differ from the background: 0 when the tray is empty."""
     back = background(pixels)
     return sum(1 for row in pixels for pixel in row if pixel != back)
+
+
+def leftovers(pixels, spot, picture, previous):
+    """Pixels besides the background and the picture standing at spot, as
+    (those showing the previous picture at the same place, any others)."""
+    back = background(pixels)
+    left, top = spot
+    of_previous = others = 0
+    for y, row in enumerate(pixels):
+        for x, pixel in enumerate(row):
+            r, c = y - top, x - left
+            inside = 0 <= r < 16 and 0 <= c < 16
+            if pixel == back or (inside and picture[r][c] != "."):
+                continue
+            if inside and previous[r][c] != "." and pixel == COLOURS[previous[r][c]]:
+                of_previous += 1
+            else:
+                others += 1
+    return of_previous, others
+
+
+def displaced_copy(pixels, spot, picture):
+    """(dx, dy) when every pixel besides the background and the picture at
+    spot shows the same picture standing at spot + (dx, dy), one or two
+    pixels off; else None."""
+    back = background(pixels)
+    left, top = spot
+
+    def opaque(r, c):
+        return 0 <= r < 16 and 0 <= c < 16 and picture[r][c] != "."
+    rest = [(y, x) for y, row in enumerate(pixels) for x, pixel in enumerate(row)
+            if pixel != back and not opaque(y - top, x - left)]
+    for dx in range(-2, 3):
+        for dy in range(-2, 3):
+            if rest and (dx, dy) != (0, 0) and all(
+                    opaque(y - top - dy, x - left - dx) and
+                    pixels[y][x] == COLOURS[picture[y - top - dy][x - left - dx]]
+                    for y, x in rest):
+                return (dx, dy)
+    return None

@@ -23,7 +23,7 @@ static std::wstring class_of(HWND window) {
 
 // Text of another process's window through WM_GETTEXT, which the platform
 // carries across processes.
-static std::wstring window_text(HWND window) {
+std::wstring window_text(HWND window) {
     wchar_t text[1024] = L"";
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, &copied);
@@ -45,13 +45,13 @@ static BOOL CALLBACK collect(HWND window, LPARAM context) {
     return TRUE;
 }
 
-static std::vector<HWND> top_windows(const wchar_t *class_name, bool visible_only) {
+std::vector<HWND> top_windows(const wchar_t *class_name, bool visible_only) {
     Search search = {class_name, visible_only, {}};
     EnumWindows(collect, (LPARAM)&search);
     return search.found;
 }
 
-static DWORD process_of(HWND window) {
+DWORD process_of(HWND window) {
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
     return pid;

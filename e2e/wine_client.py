@@ -1,5 +1,6 @@
 """What the e2e tests work with on the Wine desktop: vorlent.exe as a process,
 the driver's command line, X screenshots of the tray and xdotool input."""
+import ctypes
 import os
 import queue
 import re
@@ -113,15 +114,24 @@ class Driver:
             self.log("  driver: " + line)
 
     def __call__(self, *words, timeout=30):
+        self.send(*words)
+        return self._answer(timeout)
+
+    def send(self, *words):
+        """Sends a command without waiting; answer() collects its reply."""
         line = " ".join(str(w) for w in words)
         self.log("  -> " + (line if len(line) < 600 else line[:600] + "..."))
         self.process.stdin.write(line + "\n")
         self.process.stdin.flush()
+
+    def answer(self, timeout=30):
         return self._answer(timeout)
 
     def close(self):
         if self.process.poll() is None:
             try:
+                # "wake" ends a hang at once; it is ignored otherwise.
+                self.process.stdin.write("wake\n")
                 self("quit", timeout=10)
                 self.process.wait(timeout=10)
             except (RuntimeError, OSError, subprocess.TimeoutExpired):
@@ -169,6 +179,33 @@ class Screen:
         self.desktop = desktop
         self.artifacts = artifacts
         os.makedirs(artifacts, exist_ok=True)
+
+    def expose(self, x, y, width, height):
+        """Has the X server tell every window under the rectangle to paint it
+        afresh: a window of our own is mapped over it and destroyed again."""
+        x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 \
+            + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        for name in ("XMapRaised", "XDestroyWindow"):
+            getattr(x11, name).argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.desktop.env["DISPLAY"].encode())
+        if not display:
+            raise RuntimeError("cannot open display")
+        cover = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), x, y, width,
+                                        height, 0, 0, 0)
+        x11.XMapRaised(display, cover)
+        x11.XSync(display, 0)
+        time.sleep(0.1)
+        x11.XDestroyWindow(display, cover)
+        x11.XSync(display, 0)
+        x11.XCloseDisplay(display)
 
     def xdotool(self, *args):
         self.desktop.run(["xdotool"] + [str(a) for a in args], check=True, timeout=10)

@@ -1,0 +1,229 @@
+"""e2e tests of vorlent beside other clipboard programs: a clipboard history
+that reads every change, a chain member that hangs, two starts at the same
+moment, content marked for monitors to leave alone, and idle CPU after a
+check the clipboard refused."""
+import os
+import time
+
+import tray_pictures
+from e2e_support import formats_of, u
+from soak_tests import windows_path
+from wine_client import escape
+
+# How long the history keeps the clipboard open on each change while it
+# stores the item, in ms.
+HISTORY_HOLD_MS = 20
+
+
+def start_history(t, listener):
+    """A clipboard history in a process of its own, started before vorlent: as
+    a member of the viewer chain it is vorlent's successor; as a format
+    listener it hears of each change from the platform directly."""
+    history = t.start_helper("[history]")
+    joined = history("listen", 0) if listener else history("join", 0)
+    t.must(joined.ok, "the history hears of changes: %r" % joined)
+    history("eager", 0, 3, HISTORY_HOLD_MS)
+    return history
+
+
+def busy_reader(t, listener):
+    driver = t.start_driver()
+    history = start_history(t, listener)
+    vorlent = t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    kind = "format listener" if listener else "chain member behind vorlent"
+    # One by one: each broken URL is given 1 s to be repaired.
+    single = driver("burst", 20, 1000, 0, timeout=120)
+    t.log("  measured: %s of 20 broken URLs repaired beside a history (%s) that holds the "
+          "clipboard %d ms on each change; slowest %s ms"
+          % (single["repaired"], kind, HISTORY_HOLD_MS, single["slowest_ms"]))
+    t.equal(single.number("repaired"), 20, "broken URLs repaired out of 20 (missed: %s)"
+            % single["missed"])
+    # A burst: a change every 100 ms; each broken URL must be repaired while
+    # it is on the clipboard.
+    burst = driver("burst", 100, 100, 100, timeout=300)
+    t.log("  measured: %s of 100 broken URLs repaired within the 100 ms each stayed, beside "
+          "the history (%s); slowest %s ms" % (burst["repaired"], kind, burst["slowest_ms"]))
+    t.equal(burst.number("repaired"), 100, "broken URLs repaired in a burst of 100 (missed: %s)"
+            % burst["missed"])
+    counts = history("counts", 0)
+    t.check(counts.number("eager_checks") - counts.number("refused") >= 100,
+            "the history read the clipboard on most of the 120 changes placed: %r" % counts)
+    t.check(driver("close").ok, "WM_CLOSE at the end")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
+def test_busy_reader_chain(t):
+    busy_reader(t, listener=False)
+
+
+def test_busy_reader_listener(t):
+    busy_reader(t, listener=True)
+
+
+def test_hung_successor(t):
+    driver = t.start_driver()
+    driver("join", 0)  # behind the hung one: it hears nothing while that hangs
+    successor = t.start_helper("[successor]")
+    successor("join", 0)
+    vorlent = t.start_vorlent()
+    centre = t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    t.put(u("http://x/\r\nbefore"))
+    t.check(driver("wait-owner", 5000).ok, "repairs while the successor answers")
+
+    successor.send("hang", 60000)
+    time.sleep(0.3)
+    for label in ("just hung", "hung for over 5 s"):
+        if label != "just hung":
+            time.sleep(5)  # past the 5 s after which the platform counts it as hung
+        t.put(u("http://x/\r\n" + label.replace(" ", "-")))
+        owner = driver("wait-owner", 5000)
+        t.log("  measured: repaired %s ms after the change, the successor %s"
+              % (owner["ms"], label))
+        t.check(owner.ok and int(owner["ms"]) <= 2000,
+                "the next change is repaired within 2 s, the successor %s: %r" % (label, owner))
+        t.equal(driver("read").text("text"), "http://x/" + label.replace(" ", "-"),
+                "text after the repair")
+
+    # The menu, and Quit in it, while the successor still hangs.
+    t.screen.xdotool("mousemove", centre[0], centre[1], "click", 3)
+    t.must(driver("menu", 5000).ok, "a right press opens the menu while the successor hangs")
+    t.screen.xdotool("key", "q")
+    t.equal(vorlent.exit_code(15), 0, "exit code after \"&Quit\" while the successor hangs")
+    t.wait_tray_empty()
+
+    hung = successor("wake", timeout=10)  # the reply is the hang's own
+    t.check(hung.ok and hung["woken"] == "1", "the successor was hung all along: %r" % hung)
+    # vorlent handed it on when it left: the woken successor is the head and
+    # passes changes on to the driver's window behind it (once it has caught
+    # up with the notifications that waited for it).
+    time.sleep(1)
+    before = t.draws(0)
+    t.put(u("after the hang"))
+    t.quiet_draws(0, before + 1, "the member behind the successor hears the next change")
+
+
+def test_two_starts(t):
+    driver = t.start_driver()
+    exe = escape(windows_path(t.vorlent_exe))
+    for attempt in range(1, 4):
+        two = driver("start-two", exe, 15000, timeout=60)
+        t.must(two.ok, "try %d: one of two vorlent.exe started at the same moment shows a box: "
+               "%r" % (attempt, two))
+        t.equal((two.text("caption"), two.text("text")), ("Error", "vorlent is already executed."),
+                "try %d: caption and text of the box" % attempt)
+        t.equal((two["loser_ended"], two["loser_exit"]), ("1", "0"),
+                "try %d: the instance with the box ends with exit code 0" % attempt)
+        t.equal((two["survivor_runs"], two["window_pid"], two["main_windows"], two["second_box"]),
+                ("1", two["survivor_pid"], "1", "0"),
+                "try %d: the other runs on, alone, with no box" % attempt)
+        t.wait_tray_picture(tray_pictures.CONNECTED, "survivor-%d" % attempt)
+        t.put(u("ttp://x/try-%d" % attempt))
+        t.check(driver("wait-owner", 5000).ok, "try %d: the survivor repairs" % attempt)
+        t.check(driver("close").ok, "try %d: WM_CLOSE to the survivor" % attempt)
+        t.equal(driver("survivor-exit", 15000)["exit"], "0", "try %d: its exit code" % attempt)
+        t.wait_tray_empty()
+
+
+# The registered formats by which a program asks clipboard monitors and
+# histories to leave its content alone, or keeps it out of the history.
+MARKS = ["ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
+         "CanUploadToCloudClipboard"]
+
+
+def test_privacy_marks(t):
+    driver = t.start_driver()
+    driver("join", 0)
+    vorlent = t.start_vorlent()
+    driver("wait-draws", 0, 1, 5000)
+    count = t.draws()
+    for mark in MARKS:
+        given = "http://x/\r\n" + mark
+        t.put(u(given), "mark:" + mark, "a:ansi-" + mark)
+        count = t.quiet_draws(0, count + 1, mark + ": one notification, no replacement")
+        read = driver("read")
+        t.equal((read["owner"], read.text("text"), read.text("atext")),
+                ("driver", given, "ansi-" + mark), mark + ": owner, text and CF_TEXT as placed")
+        t.check("r:" + mark in formats_of(read) and "1" in formats_of(read),
+                "%s: the mark and every format kept: %s" % (mark, read["formats"]))
+        # The same URL without the mark is repaired: the mark alone made the difference.
+        t.put(u(given))
+        t.check(driver("wait-owner", 5000).ok, mark + ": without the mark, the URL is repaired")
+        count = t.quiet_draws(0, count + 2, mark + ": the unmarked URL and its repair")
+    t.check(driver("close").ok, "WM_CLOSE at the end")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
+def cpu_ticks(pid):
+    """User and system CPU of the Linux process, in clock ticks, its ended
+    threads included."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def thread_runtimes(pid):
+    """The time each thread of the Linux process has run, in ns, by thread id."""
+    runtimes = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                runtimes[tid] = int(f.read().split()[0])
+        except OSError:
+            pass  # ended meanwhile: its time is in the process's ticks
+    return runtimes
+
+
+def win32_cpu(driver):
+    reply = driver("counters")
+    return int(reply["kernel_100ns"]) + int(reply["user_100ns"])
+
+
+IDLE_SECONDS = 8
+
+
+def test_idle_after_refusal(t):
+    driver = t.start_driver()
+    vorlent = t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    # The driver keeps the clipboard open right after the change: for 100 ms
+    # vorlent's later tries get it; for 600 ms, longer than vorlent goes on
+    # trying, the check is given up.
+    t.put("hold:100", u("http://x/\r\nheld-briefly"))
+    t.check(driver("wait-owner", 2000).ok, "a check refused for 100 ms is tried again: repaired")
+    t.equal(driver("read").text("text"), "http://x/held-briefly", "text after the retried check")
+    given = "http://x/\r\nrefused"
+    t.put("hold:600", u(given))
+    read = driver("read")
+    t.equal((read["owner"], read.text("text")), ("driver", given),
+            "a check refused for longer than vorlent tries is given up: owner and text")
+    pid = vorlent.process.pid
+    time.sleep(1)
+    ticks, runtimes, cpu = cpu_ticks(pid), thread_runtimes(pid), win32_cpu(driver)
+    time.sleep(IDLE_SECONDS)
+    ticks, cpu = cpu_ticks(pid) - ticks, win32_cpu(driver) - cpu
+    after = thread_runtimes(pid)
+    ran = sum(after[tid] - runtimes[tid] for tid in after if tid in runtimes)
+    t.log("  measured: idle %d s after a given-up check: %d clock ticks (Linux /proc, 1/%d s), "
+          "%d ns run by its %d threads (schedstat), %d x 100 ns (GetProcessTimes)"
+          % (IDLE_SECONDS, ticks, os.sysconf("SC_CLK_TCK"), ran, len(after), cpu))
+    t.equal((ticks, ran, sorted(after)), (0, 0, sorted(runtimes)),
+            "CPU ticks, ns run and threads while idle after the given-up check")
+    if cpu:
+        # Seen now and then under Wine 8: one 10 ms step of GetProcessTimes for
+        # another process while none of its threads ran by the kernel's count.
+        t.log("  note: Wine's GetProcessTimes moved by %d x 100 ns although no thread ran" % cpu)
+    t.put(u(given))
+    t.check(driver("wait-owner", 5000).ok, "the next change is repaired as usual")
+    t.check(driver("close").ok, "WM_CLOSE at the end")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
+TESTS = {
+    "busy_reader_chain": test_busy_reader_chain,
+    "busy_reader_listener": test_busy_reader_listener,
+    "hung_successor": test_hung_successor,
+    "two_starts": test_two_starts,
+    "privacy_marks": test_privacy_marks,
+    "idle_after_refusal": test_idle_after_refusal,
+}
