@@ -160,10 +160,11 @@ HWND foreground_window();
 // answers (the steps run meanwhile, the waiting thread handling what is sent
 // to it, not what is posted); SendMessageTimeoutW gives 0 with ERROR_TIMEOUT
 // after its timeout (the clock moves on by it), or at once with
-// SMTO_ABORTIFHUNG once the window has not answered for 5 s. A message whose
-// sender stopped waiting, and the platform's own notices, are handled when
-// the window answers again, in order; one refused by SMTO_ABORTIFHUNG is
-// never delivered. Answering again delivers them at once.
+// SMTO_ABORTIFHUNG once the window has not answered for 5 s; either way the
+// window never sees that message, as on Windows and Wine. Messages that do
+// not wait for an answer (SendNotifyMessageW, the platform's own notices)
+// are handled, in order, when the window answers again, which delivers them
+// at once.
 void set_window_hung(HWND window, bool hung);
 bool window_hung(HWND window);
 // Messages sent to a hung window still waiting to be handled.

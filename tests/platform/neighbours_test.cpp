@@ -54,9 +54,9 @@ TEST_F(Neighbours, SendMessageTimeoutGivesUpOnAWindowThatDoesNotAnswer) {
     EXPECT_EQ(SendMessageTimeoutW(slow, WM_USER, 2, 0, SMTO_ABORTIFHUNG, 1000, &result), 0);
     EXPECT_LT(now_ms() - before, 500u) << "a window silent for 5 s is not waited for";
     other_answers_again(slow);
-    EXPECT_PLATFORM_DIFFERS("Wine drops a message whose sender timed out; the stand-in hands it "
-                            "over once the window answers (not settled for Windows)",
-                            handled, (std::vector<WPARAM>{3, 1}), (std::vector<WPARAM>{3}));
+    // A send that the window had not taken when its sender gave up is
+    // cancelled: the window never sees it.
+    EXPECT_EQ(handled, (std::vector<WPARAM>{3}));
 }
 
 TEST_F(Neighbours, ANameOpensTheMutexThatExistsAndSaysSo) {
