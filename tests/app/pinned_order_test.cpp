@@ -152,4 +152,26 @@ TEST_F(PinnedOrderTest, NothingIsPostedAfterThePopupMenuReturns) {
     }
 }
 
+// A leave that did not take leaves vorlent at the head; the join that
+// follows gets vorlent itself back from the platform, and following itself
+// would send every notice round in circles.
+TEST_F(PinnedOrderTest, AfterALeaveThatDidNotTakeTheJoinNeverFollowsItself) {
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    step("switch off; the platform refuses the leave", [] {
+        hosted::fail_call(hosted::Call::ChangeClipboardChain);
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    step("switch on", [] {
+        EXPECT_EQ(hosted::clipboard_viewer(), main_window()) << "the leave took after all";
+        hosted::user_double_clicks_icon(main_window(), 0);
+        EXPECT_NE(next_viewer, main_window()) << "vorlent follows itself";
+    });
+    step("copy a broken URL",
+         [] { EXPECT_NO_THROW(hosted::foreign_copy_text(copier(), u"ttp://once")); });
+    step("look", [] { EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"http://once")); });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::foreign_viewer_draws(other), 1) << "only its own joining reached it";
+}
+
 } // namespace
