@@ -23,8 +23,8 @@ void leave_viewer_chain(HWND window) {
 // A member that stops answering would hold us inside the send, with our
 // own posted messages (the checks, Quit) waiting behind it. One that has not
 // read its messages for 5 s is skipped at once (SMTO_ABORTIFHUNG); one that
-// is only slow gets a second, far more than a member's own work takes, and
-// still handles the notice when it catches up.
+// is only slow gets a second, far more than a member's own work takes. A
+// notice it has not taken by then is lost to it and those behind it.
 static const UINT forward_timeout_ms = 1000;
 
 static void pass_on(UINT message, WPARAM wparam, LPARAM lparam) {

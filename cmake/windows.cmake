@@ -62,4 +62,5 @@ include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
 
 enable_testing()
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
+add_subdirectory(${CMAKE_SOURCE_DIR}/tests/platform ${CMAKE_BINARY_DIR}/tests/platform)
 add_subdirectory(e2e)

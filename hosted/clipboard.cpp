@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "code_pages.h"
 #include "desktop_internal.h"
 #include "faults.h"
 #include "global_memory.h"
@@ -70,8 +71,8 @@ bool synthesize_formats() {
     return added;
 }
 
-// The text of `from` in `format`, up to its terminator and with one: units
-// below 0x80 kept, others '?' going to 8 bits and Latin-1 coming from them.
+// The text of `from` in `format`, up to its terminator and with one, through
+// the code pages of the locale (see code_pages.h).
 HGLOBAL convert_text(HGLOBAL source, UINT from, UINT format) {
     std::vector<unsigned char> in = read_block(source);
     std::vector<unsigned int> units;
@@ -80,7 +81,7 @@ HGLOBAL convert_text(HGLOBAL source, UINT from, UINT format) {
             units.push_back(in[i] | (in[i + 1] << 8));
     } else {
         for (size_t i = 0; i < in.size() && in[i] != 0; ++i)
-            units.push_back(in[i]);
+            units.push_back(internal::unit_of_byte(in[i], from));
     }
     std::vector<unsigned char> out;
     for (unsigned int unit : units) {
@@ -88,8 +89,7 @@ HGLOBAL convert_text(HGLOBAL source, UINT from, UINT format) {
             out.push_back(static_cast<unsigned char>(unit & 0xFF));
             out.push_back(static_cast<unsigned char>(unit >> 8));
         } else {
-            out.push_back(unit < 0x80 || from != CF_UNICODETEXT ? static_cast<unsigned char>(unit)
-                                                                : '?');
+            out.push_back(internal::byte_of_unit(static_cast<char16_t>(unit), format));
         }
     }
     out.insert(out.end(), format == CF_UNICODETEXT ? 2 : 1, 0);

@@ -160,10 +160,11 @@ HWND foreground_window();
 // answers (the steps run meanwhile, the waiting thread handling what is sent
 // to it, not what is posted); SendMessageTimeoutW gives 0 with ERROR_TIMEOUT
 // after its timeout (the clock moves on by it), or at once with
-// SMTO_ABORTIFHUNG once the window has not answered for 5 s. A message whose
-// sender stopped waiting, and the platform's own notices, are handled when
-// the window answers again, in order; one refused by SMTO_ABORTIFHUNG is
-// never delivered. Answering again delivers them at once.
+// SMTO_ABORTIFHUNG once the window has not answered for 5 s; either way the
+// window never sees that message, as on Windows and Wine. Messages that do
+// not wait for an answer (SendNotifyMessageW, the platform's own notices)
+// are handled, in order, when the window answers again, which delivers them
+// at once.
 void set_window_hung(HWND window, bool hung);
 bool window_hung(HWND window);
 // Messages sent to a hung window still waiting to be handled.
@@ -400,8 +401,8 @@ std::optional<std::vector<unsigned char>> clipboard_bytes(UINT format);
 std::optional<std::u16string> clipboard_text();
 // Makes CloseClipboard of a change add the text formats Windows synthesizes:
 // CF_LOCALE (1033), then whichever of CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT is
-// missing, converted on GetClipboardData (units below 0x80 kept, others '?'
-// going to 8 bits, Latin-1 coming back). Off after every reset.
+// missing, converted on GetClipboardData through Windows-1252 (CF_TEXT) and
+// code page 437 (CF_OEMTEXT), '?' for a unit they lack. Off after every reset.
 void set_synthesized_text(bool on);
 // Whether a format on offer was synthesized rather than set.
 bool clipboard_format_synthesized(UINT format);

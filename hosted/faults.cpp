@@ -45,6 +45,7 @@ const char *call_name(Call call) {
         "CreateMutexW",
         "RegisterClipboardFormatW",
         "RegisterWindowMessageW",
+        "ChangeClipboardChain",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(Call::Count),
                   "a call without a name");

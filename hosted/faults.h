@@ -27,6 +27,7 @@ enum class Call {
     CreateMutexW,
     RegisterClipboardFormatW,
     RegisterWindowMessageW,
+    ChangeClipboardChain,
     Count
 };
 

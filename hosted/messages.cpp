@@ -484,9 +484,13 @@ LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lP
             *lpdwResult = static_cast<DWORD_PTR>(result);
         return TRUE;
     }
-    for (Kept &message : kept) {
-        if (message.waiter == waiter)
-            message.waiter = 0; // nobody waits for the answer now
+    // Not taken by the window in time: the send is cancelled, as on Windows,
+    // and the window never sees it.
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->waiter == waiter) {
+            kept.erase(it);
+            break;
+        }
     }
     set_clock(deadline);
     SetLastError(ERROR_TIMEOUT);

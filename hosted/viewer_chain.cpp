@@ -3,6 +3,7 @@
 #include <map>
 
 #include "desktop_internal.h"
+#include "faults.h"
 
 namespace hosted {
 namespace {
@@ -128,6 +129,8 @@ HWND WINAPI SetClipboardViewer(HWND hWndNewViewer) {
 }
 
 BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext) {
+    if (call_fails(Call::ChangeClipboardChain))
+        return FALSE;
     if (!is_window(hWndRemove) || (hWndNewNext != NULL && !is_window(hWndNewNext)))
         return FALSE; // ERROR_INVALID_WINDOW_HANDLE
     if (head == hWndRemove) {

@@ -353,6 +353,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     WindowInfo *created = live_window(window);
     if (created == nullptr)
         return NULL; // destroyed during its own creation
+    if (!(dwStyle & WS_VISIBLE))
+        return window; // a hidden window hears of its size and place when first shown
     RECT r = created->rect;
     deliver(
         window, WM_SIZE, 0,
@@ -360,7 +362,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
         Via::Created);
     deliver(window, WM_MOVE, 0, static_cast<LPARAM>((r.top & 0xFFFF) << 16 | (r.left & 0xFFFF)),
             Via::Created);
-    if ((dwStyle & WS_VISIBLE) && (created = live_window(window)) != nullptr) {
+    if ((created = live_window(window)) != nullptr) {
         created->visible = true;
         created->needs_paint = true;
     }

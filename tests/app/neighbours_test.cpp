@@ -146,7 +146,7 @@ TEST_F(Neighbours, ARefusedTimerGivesUpAtOnce) {
 }
 
 // vorlent first in the chain, a member behind it that stops answering.
-TEST_F(Neighbours, AHungSuccessorDelaysNothingForLongAndHearsTheNoticesLater) {
+TEST_F(Neighbours, AHungSuccessorDelaysNothingForLongAndMissesTheNoticesItDidNotTake) {
     HWND hung = join_viewer(hosted::ViewerBehaviour::Forwards);
     step("the member behind stops answering", [hung] { hosted::set_window_hung(hung, true); });
     step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
@@ -170,11 +170,11 @@ TEST_F(Neighbours, AHungSuccessorDelaysNothingForLongAndHearsTheNoticesLater) {
     close_at(8000);
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(second_repair_at - second_copy_at, 1u) << "waited for a member hung for 5 s";
-    // Joining reached it before it hung; the first copy and its repair were
-    // sent with a timeout and reach it when it answers; the second copy and
-    // its repair came after 5 s and were not sent at all.
+    // Joining reached it before it hung. The notices of both copies and
+    // their repairs were given up, after the timeout or at once after 5 s,
+    // and never reach it: a send that nobody took is cancelled.
     EXPECT_EQ(draws_while_hung, 1);
-    EXPECT_EQ(hosted::foreign_viewer_draws(hung), 3);
+    EXPECT_EQ(hosted::foreign_viewer_draws(hung), 1);
     EXPECT_EQ(hosted::clipboard_viewer(), hung) << "the chain was not handed on";
 }
 

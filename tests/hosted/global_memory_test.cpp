@@ -1,5 +1,5 @@
-// The hosted global memory keeps the platform's handle rules, so that code
-// mistaking a handle for its memory, or leaking a block, is caught here.
+// What only the hosted global memory can show: live blocks, misuses, stale
+// bytes and fault switches. Its handle rules are in tests/platform.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,34 +22,7 @@ class GlobalMemory : public ::testing::Test {
     }
 };
 
-TEST_F(GlobalMemory, MoveableHandleIsNotThePointer) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
-    ASSERT_NE(nullptr, block);
-    void *memory = GlobalLock(block);
-    ASSERT_NE(nullptr, memory);
-    EXPECT_NE(block, memory) << "a movable handle must not be the address";
-    EXPECT_EQ(16u, GlobalSize(block));
-    GlobalUnlock(block);
-    EXPECT_EQ(nullptr, GlobalFree(block));
-    EXPECT_EQ(0u, hosted::live_blocks());
-    EXPECT_EQ(0u, hosted::memory_misuses());
-}
-
-TEST_F(GlobalMemory, LocksAreCounted) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
-    EXPECT_EQ(0, hosted::lock_count(block));
-    void *first = GlobalLock(block);
-    void *second = GlobalLock(block);
-    EXPECT_EQ(first, second) << "the block does not move while locked";
-    EXPECT_EQ(2, hosted::lock_count(block));
-    EXPECT_EQ(TRUE, GlobalUnlock(block)) << "still locked once";
-    EXPECT_EQ(FALSE, GlobalUnlock(block)) << "now unlocked";
-    EXPECT_EQ(0, hosted::lock_count(block));
-    EXPECT_EQ(FALSE, GlobalUnlock(block)) << "unlocking an unlocked block fails";
-    EXPECT_EQ(0, hosted::lock_count(block));
-    GlobalFree(block);
-}
-
+// Host only: the count of misuses.
 TEST_F(GlobalMemory, UnknownHandleIsCaught) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 4);
     EXPECT_EQ(nullptr, GlobalFree(block));
@@ -62,6 +35,7 @@ TEST_F(GlobalMemory, UnknownHandleIsCaught) {
     EXPECT_EQ(-1, hosted::lock_count(block));
 }
 
+// Host only: live-block counts.
 TEST_F(GlobalMemory, LiveBlocksAreCounted) {
     HGLOBAL a = GlobalAlloc(GMEM_MOVEABLE, 8);
     HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, 8);
@@ -73,15 +47,7 @@ TEST_F(GlobalMemory, LiveBlocksAreCounted) {
     EXPECT_EQ(0u, hosted::live_blocks());
 }
 
-TEST_F(GlobalMemory, SizeZeroMoveableBlockHasNoMemory) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 0);
-    ASSERT_NE(nullptr, block) << "a discarded block still has a handle";
-    EXPECT_EQ(0u, GlobalSize(block));
-    EXPECT_EQ(nullptr, GlobalLock(block)) << "nothing to lock";
-    EXPECT_EQ(nullptr, GlobalFree(block));
-    EXPECT_EQ(0u, hosted::memory_misuses());
-}
-
+// Host only: the stale fill.
 TEST_F(GlobalMemory, NewMemoryHoldsStaleBytesUnlessZeroed) {
     hosted::set_stale_fill(0x5A);
     HGLOBAL stale = GlobalAlloc(GMEM_MOVEABLE, 8);
@@ -98,14 +64,7 @@ TEST_F(GlobalMemory, NewMemoryHoldsStaleBytesUnlessZeroed) {
     GlobalFree(zeroed);
 }
 
-TEST_F(GlobalMemory, FixedBlockHandleIsItsAddress) {
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED, 8);
-    EXPECT_EQ(block, GlobalLock(block));
-    EXPECT_EQ(8u, GlobalSize(block));
-    GlobalFree(block);
-    EXPECT_EQ(0u, hosted::live_blocks());
-}
-
+// Host only: fault switches.
 TEST_F(GlobalMemory, PlannedFailures) {
     hosted::fail_call(hosted::Call::GlobalAlloc);
     EXPECT_EQ(nullptr, GlobalAlloc(GMEM_MOVEABLE, 8));

@@ -1,5 +1,6 @@
-// The hosted modal loops: a message box and a popup menu deliver posted
-// messages while open, end at WM_QUIT and leave it for the loop outside.
+// What only the hosted modal loops can show: their records, the default
+// answer, loud failures and a box nested in a menu. The rules of modal
+// loops are in tests/platform, run on both platforms.
 #include "desktop_fixture.h"
 
 using namespace desktop_test;
@@ -28,6 +29,7 @@ class Modal : public DesktopTest {
     TPMPARAMS params = {sizeof(TPMPARAMS), {0, 0, 0, 0}};
 };
 
+// Host only: the record of boxes and the default answer.
 TEST_F(Modal, ABoxIsRecordedAndAnsweredOkAtOnceByDefault) {
     EXPECT_EQ(MessageBoxW(NULL, u"cannot register class", u"Error", MB_ICONERROR), IDOK);
     ASSERT_EQ(hosted::message_boxes().size(), 1u);
@@ -39,40 +41,13 @@ TEST_F(Modal, ABoxIsRecordedAndAnsweredOkAtOnceByDefault) {
     EXPECT_EQ(hosted::steps_run().size(), 0u) << "no step runs for a box closed at once";
 }
 
-TEST_F(Modal, ABoxDeliversPostedMessagesWhileOpenAndRunsItsSteps) {
-    PostMessageW(owner, WM_USER, 0, 0);
-    hosted::add_step("post another", [&] { PostMessageW(owner, WM_USER, 0, 0); });
-    hosted::answer_next_box(2, 1); // IDCANCEL after one step
-    EXPECT_EQ(MessageBoxW(NULL, u"t", u"c", MB_OK), 2);
-    EXPECT_EQ(posted_seen, 2) << "both posted messages were delivered by the box's loop";
-    EXPECT_EQ(hosted::steps_left(), 0u);
-}
-
+// Host only: the desktop's loud failure.
 TEST_F(Modal, ABoxToldToWaitWithNoStepLeftFailsLoudly) {
     hosted::answer_next_box(IDOK, 1);
     EXPECT_THROW(MessageBoxW(NULL, u"t", u"c", MB_OK), hosted::WouldWaitForever);
 }
 
-TEST_F(Modal, QuitEndsABoxAndIsPostedAgainForTheOuterLoop) {
-    PostMessageW(owner, WM_USER, 0, 0);
-    PostQuitMessage(5);
-    hosted::answer_next_box(IDOK, 3); // the user would take long; the quit comes first
-    EXPECT_EQ(MessageBoxW(NULL, u"t", u"c", MB_OK), 0);
-    EXPECT_TRUE(hosted::message_boxes()[0].ended_by_quit);
-    EXPECT_EQ(posted_seen, 1) << "posted messages before the quit were delivered";
-    EXPECT_TRUE(hosted::quit_pending()) << "re-posted";
-    MSG msg;
-    EXPECT_EQ(GetMessageW(&msg, NULL, 0, 0), 0);
-    EXPECT_EQ(msg.wParam, (WPARAM)5);
-}
-
-TEST_F(Modal, ABoxWithADestroyedOwnerIsNotShown) {
-    HWND gone = make_window(default_proc);
-    hosted::destroy_window(gone);
-    EXPECT_EQ(MessageBoxW(gone, u"t", u"c", MB_OK), 0);
-    EXPECT_TRUE(hosted::message_boxes().empty());
-}
-
+// Host only: the record of the call.
 TEST_F(Modal, APickIsPostedAsWmCommandAfterTheMenuClosed) {
     SetForegroundWindow(owner);
     params.rcExclude = RECT{0, 728, 1024, 768};
@@ -93,32 +68,7 @@ TEST_F(Modal, APickIsPostedAsWmCommandAfterTheMenuClosed) {
     EXPECT_EQ(call.picked, 0x100u);
 }
 
-TEST_F(Modal, ADismissedMenuPostsNothingAndTheOwnerHearsTheMenuLoop) {
-    hosted::clear_message_log();
-    EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 0, 0, owner, NULL)) << "dismissed by default";
-    EXPECT_TRUE(hosted::queued_messages().empty());
-    std::vector<UINT> notices;
-    for (const hosted::MessageRecord &record : hosted::messages_of(owner))
-        notices.push_back(record.message);
-    EXPECT_EQ(notices, (std::vector<UINT>{0x0211, 0x0117, 0x0212}))
-        << "WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP";
-}
-
-TEST_F(Modal, AnOpenMenuDeliversPostedMessagesAndEndsAtQuit) {
-    PostMessageW(owner, WM_USER, 0, 0);
-    hosted::add_step("post and quit", [&] {
-        PostMessageW(owner, WM_USER, 0, 0);
-        PostQuitMessage(0);
-    });
-    hosted::answer_next_popup(0x101, 2);
-    EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 0, 0, owner, &params));
-    EXPECT_EQ(posted_seen, 2);
-    EXPECT_TRUE(hosted::popup_calls()[0].ended_by_quit);
-    EXPECT_EQ(hosted::popup_calls()[0].picked, 0u) << "no choice once quit ended it";
-    EXPECT_TRUE(hosted::quit_pending());
-    EXPECT_TRUE(hosted::queued_messages().empty());
-}
-
+// Host only: an unknown pick and the record of refused calls.
 TEST_F(Modal, MenusRefuseBadPlacementUnknownMenusAndUnknownPicks) {
     TPMPARAMS wrong = {19, {0, 0, 0, 0}};
     EXPECT_FALSE(TrackPopupMenuEx(menu, 0, 0, 0, owner, &wrong));
@@ -128,6 +78,7 @@ TEST_F(Modal, MenusRefuseBadPlacementUnknownMenusAndUnknownPicks) {
     EXPECT_EQ(hosted::popup_calls().size(), 3u) << "refused calls are recorded too";
 }
 
+// Host only: a box inside a menu needs the scripted user of both.
 TEST_F(Modal, ABoxInsideAMenuStillDeliversAndReturns) {
     hosted::add_step("a box from a posted message", [&] { PostMessageW(owner, WM_USER, 0, 0); });
     HWND boxer = make_window([](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {

@@ -1,5 +1,6 @@
-// The hosted message queue: posting and sending, WM_QUIT after every posted
-// message, WM_PAINT last, scripted steps while waiting, and loud failures.
+// What only the hosted message queue can show: scripted steps while waiting,
+// its fault switch, its loud failures and its log. The queue's rules are in
+// tests/platform, run on both platforms.
 #include "desktop_fixture.h"
 
 using namespace desktop_test;
@@ -37,26 +38,7 @@ class Queue : public DesktopTest {
     int paints = 0;
 };
 
-TEST_F(Queue, QuitComesAfterEveryPostedMessageEvenThosePostedLater) {
-    PostMessageW(window, WM_USER + 1, 0, 0);
-    PostQuitMessage(7);
-    PostMessageW(window, WM_USER + 2, 0, 0);
-    EXPECT_TRUE(hosted::quit_pending());
-    std::vector<UINT> fetched = run_loop();
-    EXPECT_EQ(fetched, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT}));
-    EXPECT_EQ(hosted::quit_code(), 7);
-    EXPECT_FALSE(hosted::quit_pending());
-}
-
-TEST_F(Queue, GetMessageWReturnsZeroForQuitWithTheExitCodeInWParam) {
-    PostQuitMessage(3);
-    MSG msg;
-    EXPECT_EQ(GetMessageW(&msg, NULL, 0, 0), 0);
-    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
-    EXPECT_EQ(msg.wParam, (WPARAM)3);
-    EXPECT_EQ(msg.hwnd, (HWND)NULL);
-}
-
+// Host only: the scripted steps.
 TEST_F(Queue, WaitingRunsTheNextStepAndWithNoneLeftFailsLoudly) {
     hosted::add_step("post one", [&] { PostMessageW(window, WM_USER + 5, 0, 0); });
     hosted::add_step("look only", [] {});
@@ -68,6 +50,7 @@ TEST_F(Queue, WaitingRunsTheNextStepAndWithNoneLeftFailsLoudly) {
     EXPECT_THROW(GetMessageW(&msg, NULL, 0, 0), hosted::WouldWaitForever);
 }
 
+// Host only: the scripted steps.
 TEST_F(Queue, StepsRunOnlyWhenTheQueueIsEmpty) {
     PostMessageW(window, WM_USER + 1, 0, 0);
     hosted::add_step("check", [&] {
@@ -78,6 +61,7 @@ TEST_F(Queue, StepsRunOnlyWhenTheQueueIsEmpty) {
     EXPECT_EQ(hosted::steps_left(), 0u);
 }
 
+// Host only: the fault switch and the desktop's loud failure.
 TEST_F(Queue, GetMessageWFaultGivesMinusOneOnceAndSpinningOnItIsCaught) {
     hosted::fail_call(hosted::Call::GetMessageW);
     PostMessageW(window, WM_USER, 0, 0);
@@ -95,48 +79,7 @@ TEST_F(Queue, GetMessageWFaultGivesMinusOneOnceAndSpinningOnItIsCaught) {
         << "a loop treating -1 as a message would spin for ever";
 }
 
-TEST_F(Queue, SendMessageRunsTheProcedureAtOnceAndGivesZeroForNoWindow) {
-    HWND answering = make_window([](HWND, UINT m, WPARAM wp, LPARAM) -> LRESULT {
-        return m == WM_USER ? static_cast<LRESULT>(wp * 2) : 0;
-    });
-    EXPECT_EQ(SendMessageW(answering, WM_USER, 21, 0), 42);
-    hosted::destroy_window(answering);
-    EXPECT_EQ(SendMessageW(answering, WM_USER, 21, 0), 0) << "destroyed";
-    EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(0x1234), WM_USER, 21, 0), 0) << "never made";
-    EXPECT_FALSE(PostMessageW(answering, WM_USER, 0, 0)) << "no posting to a destroyed window";
-}
-
-TEST_F(Queue, MessagesOfADestroyedWindowAreDropped) {
-    HWND doomed = make_window(default_proc);
-    PostMessageW(doomed, WM_USER + 9, 0, 0);
-    PostMessageW(window, WM_USER + 1, 0, 0);
-    hosted::destroy_window(doomed);
-    ASSERT_EQ(hosted::queued_messages().size(), 1u);
-    EXPECT_EQ(hosted::queued_messages()[0].hwnd, window);
-}
-
-TEST_F(Queue, AFullQueueRefusesPosts) {
-    int accepted = 0;
-    while (PostMessageW(window, WM_USER, 0, 0) && accepted < 20000)
-        ++accepted;
-    EXPECT_EQ(accepted, 10000) << "the platform's limit of posted messages";
-}
-
-TEST_F(Queue, PaintComesAfterPostedMessagesAndQuitAndStopsOnceValidated) {
-    hosted::invalidate_window(window);
-    PostMessageW(window, WM_USER + 1, 0, 0);
-    MSG msg;
-    ASSERT_EQ(GetMessageW(&msg, NULL, 0, 0), 1);
-    EXPECT_EQ(msg.message, (UINT)WM_USER + 1);
-    PostQuitMessage(0);
-    EXPECT_EQ(GetMessageW(&msg, NULL, 0, 0), 0) << "quit before paint";
-    ASSERT_EQ(GetMessageW(&msg, NULL, 0, 0), 1);
-    EXPECT_EQ(msg.message, (UINT)WM_PAINT);
-    DispatchMessageW(&msg); // DefWindowProcW validates
-    EXPECT_FALSE(hosted::window_info(window)->needs_paint);
-    EXPECT_THROW(GetMessageW(&msg, NULL, 0, 0), hosted::WouldWaitForever) << "no second paint";
-}
-
+// Host only: the desktop's loud failure.
 TEST_F(Queue, PaintThatIsNeverValidatedIsCaught) {
     HWND lazy = make_window([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     hosted::invalidate_window(lazy);
@@ -151,6 +94,7 @@ TEST_F(Queue, PaintThatIsNeverValidatedIsCaught) {
         hosted::WouldWaitForever);
 }
 
+// Host only: the desktop's loud failure.
 TEST_F(Queue, AMessageGoingRoundInCirclesIsCaught) {
     HWND self_forwarding = make_window([](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         if (m == WM_DRAWCLIPBOARD)
@@ -161,6 +105,7 @@ TEST_F(Queue, AMessageGoingRoundInCirclesIsCaught) {
     EXPECT_EQ(SendMessageW(window, WM_USER, 0, 0), 0) << "the desktop works on afterwards";
 }
 
+// Host only: the message log.
 TEST_F(Queue, TheLogTellsPostedFromDispatchedAndSentWithDepth) {
     HWND inner = make_window(default_proc, u"inner");
     HWND outer = make_window([inner](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {

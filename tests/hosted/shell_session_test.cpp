@@ -83,18 +83,4 @@ TEST_F(ShellSession, TheSessionEndsWhenEveryWindowAgrees) {
     EXPECT_EQ(received[1].wParam, (WPARAM)FALSE);
 }
 
-TEST_F(ShellSession, BroadcastsReachEveryTopLevelWindow) {
-    HWND other = make_window(default_proc, u"other");
-    EXPECT_TRUE(PostMessageW(HWND_BROADCAST, WM_USER + 9, 0, 0));
-    size_t to_window = 0, to_other = 0;
-    for (const MSG &m : hosted::queued_messages()) {
-        to_window += m.hwnd == window;
-        to_other += m.hwnd == other;
-    }
-    EXPECT_EQ(to_window, 1u);
-    EXPECT_EQ(to_other, 1u);
-    SendNotifyMessageW(HWND_BROADCAST, WM_USER + 8, 0, 0);
-    EXPECT_EQ(count(WM_USER + 8), 1u);
-}
-
 } // namespace

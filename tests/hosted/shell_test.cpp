@@ -1,5 +1,6 @@
-// The hosted notification area, menus and resources: icons by (window, id),
-// the shell's callback convention, check marks, icon and cursor loading.
+// What only the hosted notification area, menus and resources can show:
+// their records, fault switches, the user at the icon and the program's
+// icon resources. The platform's rules for them are in tests/platform.
 #include <stddef.h>
 #include <string.h>
 
@@ -37,29 +38,26 @@ class Shell : public DesktopTest {
     HICON other_picture = reinterpret_cast<HICON>(0x5101);
 };
 
-TEST_F(Shell, AddModifyDeleteKeepIconsByWindowAndId) {
+// Host only: the record of icons and calls.
+TEST_F(Shell, TheRecordKeepsIconsByWindowAndId) {
     NOTIFYICONDATAW data = record(0, picture, u"vorlent");
-    EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
-    EXPECT_FALSE(Shell_NotifyIconW(NIM_ADD, &data)) << "a duplicate add is refused";
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
     NOTIFYICONDATAW second = record(1, picture, u"second");
-    EXPECT_TRUE(Shell_NotifyIconW(NIM_ADD, &second)) << "another id is another icon";
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &second));
     EXPECT_EQ(hosted::tray_icons().size(), 2u);
-
     data.hIcon = other_picture;
-    EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
     std::optional<hosted::TrayIcon> icon = hosted::tray_icon(window, 0);
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->icon, other_picture);
     EXPECT_TRUE(icon->tip == u"vorlent" && icon->callback_message == 0x1400u);
-
-    EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
-    EXPECT_FALSE(hosted::tray_icon(window, 0).has_value());
-    EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &data)) << "nothing left to delete";
-    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data)) << "an unknown icon is not modified";
-    EXPECT_FALSE(hosted::tray_icon(window, 0).has_value()) << "and not added by a modify";
-    EXPECT_EQ(hosted::notify_calls().size(), 7u);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_FALSE(hosted::tray_icon(window, 0).has_value()) << "not added by a modify";
+    EXPECT_EQ(hosted::notify_calls().size(), 5u);
 }
 
+// Host only: fault switches.
 TEST_F(Shell, AddAndModifyHaveTheirOwnFaultSwitches) {
     NOTIFYICONDATAW data = record(0, picture, u"vorlent");
     hosted::fail_call(hosted::Call::NotifyIconModify);
@@ -73,6 +71,7 @@ TEST_F(Shell, AddAndModifyHaveTheirOwnFaultSwitches) {
     EXPECT_EQ(hosted::calls_made(hosted::Call::NotifyIconModify), 2);
 }
 
+// Host only: the record of calls.
 TEST_F(Shell, TheRecordSizeIsCheckedAgainstThePublishedLayouts) {
     struct Row {
         DWORD size;
@@ -99,6 +98,7 @@ TEST_F(Shell, TheRecordSizeIsCheckedAgainstThePublishedLayouts) {
         << "the current layout, as Wine reports it";
 }
 
+// Host only: the desktop's user at the icon.
 TEST_F(Shell, TheUsersClicksArriveAsTheCallbackWithIdAndMouseMessage) {
     NOTIFYICONDATAW data = record(4, picture, u"vorlent");
     ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
@@ -111,24 +111,7 @@ TEST_F(Shell, TheUsersClicksArriveAsTheCallbackWithIdAndMouseMessage) {
     EXPECT_FALSE(hosted::mouse_on_icon(window, 5, WM_LBUTTONDOWN)) << "no such icon";
 }
 
-TEST_F(Shell, MenuItemsKeepTheirCheckMarks) {
-    HMENU menu = CreatePopupMenu();
-    ASSERT_NE(menu, (HMENU)NULL);
-    ASSERT_TRUE(AppendMenuW(menu, MF_STRING | MF_CHECKED, 0x101, u"&Connect"));
-    ASSERT_TRUE(AppendMenuW(menu, MF_STRING, 0x100, u"&Quit"));
-    EXPECT_EQ(GetMenuState(menu, 0x101, MF_BYCOMMAND), (UINT)MF_CHECKED);
-    EXPECT_EQ(CheckMenuItem(menu, 0x101, MF_BYCOMMAND | MF_UNCHECKED), (DWORD)MF_CHECKED)
-        << "the previous state comes back";
-    EXPECT_EQ(CheckMenuItem(menu, 0x101, MF_BYCOMMAND | MF_CHECKED), (DWORD)MF_UNCHECKED);
-    EXPECT_EQ(GetMenuState(menu, 1, MF_BYPOSITION), (UINT)MF_STRING);
-    EXPECT_EQ(CheckMenuItem(menu, 0x999, MF_BYCOMMAND | MF_CHECKED), (DWORD)-1);
-    EXPECT_EQ(GetMenuState(menu, 0x999, MF_BYCOMMAND), (UINT)-1);
-    std::vector<hosted::MenuItem> items = hosted::menu_items(menu);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_TRUE(items[0].text == u"&Connect" && items[0].id == 0x101 && items[1].id == 0x100);
-    EXPECT_FALSE(AppendMenuW(reinterpret_cast<HMENU>(0x99), MF_STRING, 1, u"x"));
-}
-
+// Host only: fault switches.
 TEST_F(Shell, MenuCallsHonourTheirFaultSwitches) {
     hosted::fail_call(hosted::Call::CreatePopupMenu);
     EXPECT_EQ(CreatePopupMenu(), (HMENU)NULL);
@@ -143,6 +126,7 @@ TEST_F(Shell, MenuCallsHonourTheirFaultSwitches) {
     EXPECT_EQ(hosted::menus_created(), 1u);
 }
 
+// Host only: the program's icon resources.
 TEST_F(Shell, IconsComeFromTheProgramsResourcesOnly) {
     HINSTANCE program = hosted::program_instance();
     HICON connected = LoadIconW(program, MAKEINTRESOURCEW(256));
@@ -159,6 +143,7 @@ TEST_F(Shell, IconsComeFromTheProgramsResourcesOnly) {
     EXPECT_NE(LoadIconW(program, MAKEINTRESOURCEW(257)), (HICON)NULL) << "restored by reset";
 }
 
+// Host only: the pointer the test sets and the fault switch.
 TEST_F(Shell, CursorsStockObjectsAndThePointer) {
     EXPECT_EQ(LoadCursorW(NULL, IDC_ARROW), hosted::arrow_cursor());
     EXPECT_NE(hosted::arrow_cursor(), (HCURSOR)NULL);

@@ -1,0 +1,161 @@
+// The platform suite's fixture on the hosted desktop: one thread, so the
+// other program's windows are foreign windows whose sends run at once, and
+// what the tests look at comes from the desktop's own records.
+#include <map>
+
+#include "desktop.h"
+#include "global_memory.h"
+#include "platform_fixture.h"
+
+namespace platform_test {
+
+namespace {
+
+std::map<HWND, Procedure> &procedures() {
+    static std::map<HWND, Procedure> table;
+    return table;
+}
+
+LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto it = procedures().find(window);
+    if (it == procedures().end())
+        return DefWindowProcW(window, message, wparam, lparam);
+    Procedure proc = it->second; // the table may change while it runs
+    return proc(window, message, wparam, lparam);
+}
+
+HWND foreign_window(Procedure proc, const Text &title, const Text &class_name) {
+    HWND window = hosted::create_foreign_window(class_name, title, table_proc);
+    if (window != NULL)
+        procedures()[window] = std::move(proc);
+    return window;
+}
+
+void fresh_desktop() {
+    hosted::reset_desktop();
+    procedures().clear();
+    // Windows offers the text formats it can make from the one that was set.
+    hosted::set_synthesized_text(true);
+}
+
+} // namespace
+
+const char *platform_name() {
+    return "hosted";
+}
+
+bool on_hosted() {
+    return true;
+}
+
+HINSTANCE program_instance() {
+    return hosted::program_instance();
+}
+
+HWND own_window(Procedure proc, const Text &title) {
+    return foreign_window(std::move(proc), title, TEXT("platform test own"));
+}
+
+HWND other_window(Procedure proc, const Text &title, const Text &class_name) {
+    return foreign_window(std::move(proc), title, class_name);
+}
+
+ATOM register_class(const WCHAR *name, WNDPROC proc) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = proc;
+    window_class.lpszClassName = name;
+    window_class.hInstance = hosted::program_instance();
+    return RegisterClassW(&window_class);
+}
+
+void as_other(const std::function<void()> &work) {
+    work();
+}
+
+void destroy(HWND window) {
+    hosted::destroy_window(window);
+}
+
+void settle() {}
+
+void show(HWND window) {
+    hosted::set_window_visible(window, true);
+}
+
+void invalidate(HWND window) {
+    hosted::invalidate_window(window);
+}
+
+bool message_waiting() {
+    if (!hosted::queued_messages().empty() || hosted::quit_pending())
+        return true;
+    for (HWND window : hosted::windows()) {
+        if (hosted::window_info(window)->needs_paint)
+            return true;
+    }
+    return false;
+}
+
+HWND clipboard_opener() {
+    return hosted::clipboard_opener();
+}
+
+HWND foreground_window() {
+    return hosted::foreground_window();
+}
+
+HWND clipboard_viewer() {
+    return hosted::clipboard_viewer();
+}
+
+std::vector<UINT> clipboard_formats() {
+    return hosted::clipboard_formats();
+}
+
+int lock_count(HGLOBAL block) {
+    return hosted::lock_count(block);
+}
+
+void answer_next_box(int button, std::function<void()> while_open) {
+    hosted::add_step(
+        "while the box is open", while_open ? while_open : [] {});
+    hosted::answer_next_box(button, 1);
+}
+
+void user_presses_ok_on_next_box() {}
+
+void answer_next_popup(UINT command, WCHAR key, std::function<void()> while_open) {
+    (void)key; // the desktop's user picks by command
+    hosted::add_step(
+        "while the menu is open", while_open ? while_open : [] {});
+    hosted::answer_next_popup(command, 1);
+}
+
+void other_stops_answering(HWND window, DWORD ms) {
+    hosted::set_window_hung(window, true);
+    hosted::advance_clock(ms);
+}
+
+void other_answers_again(HWND window) {
+    hosted::set_window_hung(window, false);
+}
+
+DWORD now_ms() {
+    return hosted::clock_ms();
+}
+
+void let_the_program_run() {}
+
+HICON test_icon(int which) {
+    return hosted::icon_of_resource(which == 0 ? 256 : 257);
+}
+
+void PlatformTest::SetUp() {
+    fresh_desktop();
+}
+
+void PlatformTest::TearDown() {
+    fresh_desktop();
+}
+
+} // namespace platform_test
