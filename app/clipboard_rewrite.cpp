@@ -90,16 +90,18 @@ static void start_retrying(HWND window, int tries) {
         clipboard_retries_left = 0;
 }
 
-LRESULT process_clipboard(HWND window) {
-    if (examine_clipboard(window)) {
-        // The check saw what is on the clipboard now: no older retry is due.
-        if (clipboard_retries_left > 0) {
-            KillTimer(window, CLIPBOARD_RETRY_TIMER);
-            clipboard_retries_left = 0;
-        }
-    } else {
-        start_retrying(window, retry_limit);
+void stop_retrying_clipboard(HWND window) {
+    if (clipboard_retries_left > 0) {
+        KillTimer(window, CLIPBOARD_RETRY_TIMER);
+        clipboard_retries_left = 0;
     }
+}
+
+LRESULT process_clipboard(HWND window) {
+    if (examine_clipboard(window))
+        stop_retrying_clipboard(window); // it saw what is there now: no older retry is due
+    else
+        start_retrying(window, retry_limit);
     return 0;
 }
 

@@ -17,9 +17,10 @@ int on_create(HWND window) {
 }
 
 void on_teardown(HWND window) {
-    // Both steps are harmless when repeated, so close and destroy may both run it.
+    // Every step is harmless when repeated, so close and destroy may both run it.
     remove_tray_icon(window);
     leave_viewer_chain(window);
+    stop_retrying_clipboard(window);
 }
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -63,6 +63,7 @@ static int watching(void) {
 void toggle_connect(HWND window) {
     if (watching()) {
         leave_viewer_chain(window);
+        stop_retrying_clipboard(window);
         CheckMenuItem(tray_menu, IDM_CONNECT, MF_BYCOMMAND | MF_UNCHECKED);
         set_tray_icon(window, icon_disconnected, 1);
     } else {

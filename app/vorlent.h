@@ -32,6 +32,9 @@ extern int clipboard_retries_left; // retries still to come; nonzero while the r
 // held open, the check is tried again from the retry timer a few times.
 LRESULT process_clipboard(HWND window);
 LRESULT retry_clipboard(HWND window);
+// A retry looks at whatever is on the clipboard when it runs; once the
+// watching stops, no retry may run.
+void stop_retrying_clipboard(HWND window);
 // Looks up the formats by which a copying program asks clipboard readers to
 // leave its content alone; called once at start.
 void register_privacy_formats(void);

@@ -123,6 +123,29 @@ TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) 
     EXPECT_TRUE(hosted::timers().empty());
 }
 
+// A retry looks at whatever the clipboard holds when it runs: after the
+// switch-off it would repair a text copied while the watching is off.
+TEST_F(Neighbours, SwitchingOffWhileARetryWaitsEndsTheRetries) {
+    History history;
+    history.hold_ms = 100;
+    join_history(history);
+    copy_at(500, broken);
+    hosted::add_step_at(520, "switch off", [] {
+        ASSERT_EQ(hosted::timers().size(), 1u) << "no retry is waiting";
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    hosted::add_step_at(620, "copy a broken URL while off", [] {
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://off/\r\nx"));
+    });
+    hosted::add_step_at(1000, "look", [] {
+        EXPECT_TRUE(hosted::timers().empty());
+        EXPECT_EQ(hosted::clipboard_text(), u"ttp://off/\r\nx") << "repaired while off";
+    });
+    close_at(1100);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_FALSE(connect_checked());
+}
+
 TEST_F(Neighbours, AQuietClipboardSetsNoTimer) {
     step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
     step("copy plain text", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words")); });
