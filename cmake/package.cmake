@@ -1,5 +1,6 @@
 # The form in which Windows users take the program: a zip holding vorlent.exe,
-# README.txt (written for them, from docs/windows-readme.txt) and LICENSE.txt,
+# README.txt (written for them, from docs/windows-readme.txt), CHANGES.txt (from
+# CHANGELOG.md) and LICENSE.txt,
 # with NAME.zip.sha256 beside it. `cmake --build <dir> --target package`
 # builds vorlent.exe and nothing else it does not hold.
 set(VORLENT_PACKAGE_NAME vorlent-${PROJECT_VERSION}-win64)
@@ -9,9 +10,9 @@ add_custom_command(
   OUTPUT ${VORLENT_PACKAGE} ${VORLENT_PACKAGE}.sha256
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/make_package.py ${CMAKE_BINARY_DIR}
           ${VORLENT_PACKAGE_NAME} $<TARGET_FILE:vorlent> ${VORLENT_RES_DIR}/README.txt
-          ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
   DEPENDS vorlent ${CMAKE_SOURCE_DIR}/tools/make_package.py ${VORLENT_RES_DIR}/README.txt
-          ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Making ${VORLENT_PACKAGE_NAME}.zip"
   VERBATIM)
 # CMake keeps the name "package" for CPack while a build tree holds a CPack

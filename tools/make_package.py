@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 # Makes the zip that Windows users download, byte for byte the same from every
-# build of the same sources: vorlent.exe, README.txt and LICENSE.txt (both with
-# CR LF, as Notepad expects) in one folder, in a fixed order, each with the
-# same time and attributes; and beside it NAME.zip.sha256 as sha256sum writes it.
-"""usage: make_package.py OUTPUT_DIR NAME EXE README LICENSE"""
+# build of the same sources: vorlent.exe, README.txt, CHANGES.txt and
+# LICENSE.txt (the texts with CR LF, as Notepad expects) in one folder, in a
+# fixed order, each with the same time and attributes; and beside it
+# NAME.zip.sha256 as sha256sum writes it.
+"""usage: make_package.py OUTPUT_DIR NAME EXE README CHANGES LICENSE"""
 
 import hashlib
 import os
@@ -28,13 +29,15 @@ def crlf(path):
 
 
 def main(argv):
-    if len(argv) != 6:
+    if len(argv) != 7:
         print(__doc__, file=sys.stderr)
         return 2
-    out, name, exe, readme, licence = argv[1:]
+    out, name, exe, readme, changes, licence = argv[1:]
     with open(exe, "rb") as f:
         members = [("vorlent.exe", f.read(), 0o755)]
-    members += [("README.txt", crlf(readme), 0o644), ("LICENSE.txt", crlf(licence), 0o644)]
+    members += [(short, crlf(path), 0o644)
+                for short, path in (("README.txt", readme), ("CHANGES.txt", changes),
+                                    ("LICENSE.txt", licence))]
     stamp = source_time()
 
     archive = os.path.join(out, name + ".zip")

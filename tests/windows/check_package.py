@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 # Builds the package target and checks what Windows users get: the zip holds
-# exactly vorlent.exe as built, README.txt and LICENSE.txt as plain text with
+# exactly vorlent.exe as built, README.txt, CHANGES.txt and LICENSE.txt as plain text with
 # CR LF line ends, all with one fixed time; `sha256sum -c` accepts the
 # checksum file beside it.
-"""usage: check_package.py CMAKE BUILD_DIR PACKAGE_NAME EXE README_TXT LICENSE"""
+"""usage: check_package.py CMAKE BUILD_DIR PACKAGE_NAME EXE README_TXT CHANGES LICENSE"""
 
 import os
 import subprocess
@@ -31,7 +31,7 @@ def check_text(short, data, original, problems):
 
 
 def main(argv):
-    cmake, build, name, exe, readme, licence = arguments(argv, 6, __doc__)
+    cmake, build, name, exe, readme, changes, licence = arguments(argv, 7, __doc__)
     run = subprocess.run([cmake, "--build", build, "--target", "package"], capture_output=True,
                          text=True)
     if run.returncode != 0:
@@ -43,7 +43,8 @@ def main(argv):
     with zipfile.ZipFile(archive) as z:
         entries = z.infolist()
         names = [i.filename for i in entries]
-        wanted = [f"{name}/{short}" for short in ("vorlent.exe", "README.txt", "LICENSE.txt")]
+        wanted = [f"{name}/{short}" for short in (
+            "vorlent.exe", "README.txt", "CHANGES.txt", "LICENSE.txt")]
         if names != wanted:
             problems.append(f"{archive} holds {names}, expected {wanted}")
         times = {i.date_time for i in entries}
@@ -53,7 +54,8 @@ def main(argv):
             with open(exe, "rb") as f:
                 if z.read(f"{name}/vorlent.exe") != f.read():
                     problems.append(f"vorlent.exe in the zip differs from {exe}")
-        for short, original in (("README.txt", readme), ("LICENSE.txt", licence)):
+        for short, original in (("README.txt", readme), ("CHANGES.txt", changes),
+                                ("LICENSE.txt", licence)):
             if f"{name}/{short}" in names:
                 check_text(short, z.read(f"{name}/{short}"), original, problems)
     check = subprocess.run(["sha256sum", "-c", name + ".zip.sha256"], cwd=build,
