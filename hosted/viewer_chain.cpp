@@ -128,6 +128,10 @@ HWND WINAPI SetClipboardViewer(HWND hWndNewViewer) {
     return previous;
 }
 
+HWND WINAPI GetClipboardViewer(void) {
+    return head;
+}
+
 BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext) {
     if (call_fails(Call::ChangeClipboardChain))
         return FALSE;
