@@ -443,6 +443,8 @@ enum class ViewerBehaviour {
     Forgets,         // swallows WM_DRAWCLIPBOARD (passes WM_CHANGECBCHAIN on)
     LeavesInForward, // on the first WM_DRAWCLIPBOARD it has to pass on, it leaves the chain
                      // (ChangeClipboardChain) and then passes that one on
+    ForwardsLater,   // passes WM_DRAWCLIPBOARD on from its queue: it posts itself a message
+                     // and sends the notice on when that is dispatched
 };
 // Creates a member window (not yet in the chain).
 HWND create_foreign_viewer(ViewerBehaviour behaviour);

@@ -25,40 +25,6 @@ size_t main_checks() {
     return checks;
 }
 
-// A member that passes each change on from its own queue, once its thread
-// gets round to it: vorlent hears of the change from the listener first.
-struct LateForwarder {
-    HWND window = NULL;
-    HWND next = NULL;
-};
-const UINT forward_now = WM_USER + 0x77;
-
-void join_late_forwarder(LateForwarder &member) {
-    member.window = desktop_test::make_window(
-        [&member](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
-            if (message == WM_DRAWCLIPBOARD) {
-                PostMessageW(window, forward_now, wparam, lparam);
-                return 0;
-            }
-            if (message == forward_now) {
-                if (member.next != NULL)
-                    SendMessageW(member.next, WM_DRAWCLIPBOARD, wparam, lparam);
-                return 0;
-            }
-            if (message == WM_CHANGECBCHAIN) {
-                if ((HWND)wparam == member.next)
-                    member.next = (HWND)lparam;
-                else if (member.next != NULL)
-                    SendMessageW(member.next, WM_CHANGECBCHAIN, wparam, lparam);
-                return 0;
-            }
-            return DefWindowProcW(window, message, wparam, lparam);
-        },
-        u"late forwarder");
-    member.next = SetClipboardViewer(member.window);
-    add_custom_member(member.window, &member.next);
-}
-
 // Timed steps run only once no untimed step is left: the end comes last.
 void close_at_end() {
     hosted::add_step_at(5000, "another program closes vorlent",
@@ -155,10 +121,10 @@ TEST_F(ChainWatchdog, ALiveHeadThatSwallowsNoticesIsLeftInPlaceAndEachChangeChec
 // is then set and killed again, and nothing else happens.
 TEST_F(ChainWatchdog, AChainNoticeAfterTheListenersCostsOneTimerAndNoRepeat) {
     HWND behind = join_viewer(ViewerBehaviour::Forwards);
-    LateForwarder front;
+    HWND front = NULL;
     size_t timers_before = 0, checks_before = 0;
     step("a member that forwards from its queue joins in front",
-         [&] { join_late_forwarder(front); });
+         [&] { front = join_viewer(ViewerBehaviour::ForwardsLater); });
     step("count, once its notice of joining reached vorlent", [&] {
         timers_before = hosted::timers_set();
         checks_before = main_checks();
@@ -167,8 +133,7 @@ TEST_F(ChainWatchdog, AChainNoticeAfterTheListenersCostsOneTimerAndNoRepeat) {
     step("copy plain text", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words")); });
     hosted::add_step_at(2000, "look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"words");
-        EXPECT_EQ(chain(), (std::vector<HWND>{front.window, main_window(), behind}))
-            << describe(chain());
+        EXPECT_EQ(chain(), (std::vector<HWND>{front, main_window(), behind})) << describe(chain());
         // The broken URL, its repair, the plain text.
         EXPECT_EQ(hosted::timers_set() - timers_before, 3u) << "one wait per change";
         EXPECT_EQ(main_checks() - checks_before, 3u) << "one check per change";
