@@ -203,6 +203,17 @@ TEST_F(ChainWatchdog, SwitchedOffNothingOfTheWatchdogRuns) {
     EXPECT_FALSE(connect_checked());
 }
 
+// The system ends the process soon after the session's end without a
+// WM_CLOSE: the listener goes with the chain at once.
+TEST_F(ChainWatchdog, TheEndOfTheSessionRemovesTheListener) {
+    step("the session ends", [] {
+        ASSERT_TRUE(listening());
+        EXPECT_TRUE(hosted::end_session(0));
+        EXPECT_FALSE(listening());
+    });
+    EXPECT_EQ(run_program(), 0);
+}
+
 // Messages any program can post: a WM_TIMER with the watchdog's id, and a
 // WM_CLIPBOARDUPDATE for a change the chain brought, make vorlent do
 // nothing, on or off, even with the chain's head gone.
