@@ -54,9 +54,10 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam) {
-    // No member can rightly name us as anyone's follower to us: the member
-    // in front of the leaving one takes the notice before it could reach us.
-    // Taken, we would follow ourselves; passed on, a member behind us would.
+    // A notice naming us as the leaving window's follower never rightly
+    // reaches us: the member in front of the leaving one, and so in front of
+    // us, takes it first. Taken, it would make us follow ourselves; passed
+    // on, a member behind us would follow us, in a circle.
     if ((HWND)lparam == window)
         return 0;
     if ((HWND)wparam == next_viewer)
