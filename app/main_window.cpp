@@ -57,6 +57,8 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
     case WM_TIMER:
         if (wparam == CLIPBOARD_RETRY_TIMER)
             return retry_clipboard(window);
+        if (wparam == CHAIN_WATCHDOG_TIMER)
+            return on_chain_watchdog(window);
         return DefWindowProcW(window, message, wparam, lparam);
     case WM_COMMAND:
         // Compared whole: a nonzero notification code in the high half matches nothing.
@@ -69,6 +71,8 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
         return on_draw_clipboard(window, wparam, lparam);
     case WM_CHANGECBCHAIN:
         return on_change_cb_chain(window, wparam, lparam);
+    case WM_CLIPBOARDUPDATE:
+        return on_clipboard_update(window);
     case WM_TRAY_CALLBACK:
         return on_tray_callback(window, wparam, lparam);
     case WM_CLIPBOARD_CHECK:

@@ -9,6 +9,15 @@ void join_viewer_chain(HWND window) {
     // Still the head after a leave that did not take: following ourselves
     // would pass every notification back to us without end.
     next_viewer = former_head == window ? NULL : former_head;
+    start_chain_watchdog(window);
+}
+
+void rejoin_viewer_chain(HWND window) {
+    // The members behind us still follow us. The former head is no live
+    // window, or someone joined the empty chain meanwhile and now follows us.
+    HWND former_head = SetClipboardViewer(window);
+    if (former_head != window && IsWindow(former_head))
+        next_viewer = former_head;
 }
 
 void leave_viewer_chain(HWND window) {
@@ -18,6 +27,7 @@ void leave_viewer_chain(HWND window) {
     HWND follower = IsWindow(next_viewer) ? next_viewer : NULL;
     ChangeClipboardChain(window, follower);
     next_viewer = NULL;
+    stop_chain_watchdog(window);
 }
 
 // A member that stops answering would hold us inside the send, with our
@@ -36,6 +46,7 @@ static void pass_on(UINT message, WPARAM wparam, LPARAM lparam) {
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
+    note_chain_notice(window);
     PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam);
     if (next_viewer != NULL)
         pass_on(WM_DRAWCLIPBOARD, wparam, lparam);
@@ -43,7 +54,12 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam) {
-    (void)window;
+    // A notice naming us as the leaving window's follower never rightly
+    // reaches us: the member in front of the leaving one, and so in front of
+    // us, takes it first. Taken, it would make us follow ourselves; passed
+    // on, a member behind us would follow us, in a circle.
+    if ((HWND)lparam == window)
+        return 0;
     if ((HWND)wparam == next_viewer)
         next_viewer = (HWND)lparam; // our successor leaves: its follower takes its place
     else if (next_viewer != NULL)

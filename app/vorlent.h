@@ -10,9 +10,11 @@
 #define WM_TRAY_CALLBACK 0x1400   // mouse events on the tray icon
 #define WM_CLIPBOARD_CHECK 0x1401 // deferred look at the clipboard after a change
 
-// The one timer of the main window: another try at a check that found the
-// clipboard held open by another program.
+// The timers of the main window: another try at a check that found the
+// clipboard held open by another program; the wait for a chain notice of a
+// change the format listener heard of.
 #define CLIPBOARD_RETRY_TIMER 1
+#define CHAIN_WATCHDOG_TIMER 3
 
 // Commands of the tray menu.
 #define IDM_QUIT 0x100
@@ -44,6 +46,21 @@ void join_viewer_chain(HWND window);
 void leave_viewer_chain(HWND window);
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam);
+// Back at the head of a chain whose head is gone, keeping our successor.
+void rejoin_viewer_chain(HWND window);
+
+// The watchdog beside the chain: while we are in it we are also a clipboard
+// format listener, which hears of every change from the platform itself. A
+// change that no chain notice brought in time means the chain no longer
+// reaches us. Each message case returns 0.
+extern int format_listening;   // 1 while added as a format listener
+extern DWORD chain_sequence;   // the clipboard's sequence number at the last chain notice
+extern int chain_watchdog_set; // 1 while the watchdog timer waits
+void start_chain_watchdog(HWND window);
+void stop_chain_watchdog(HWND window);
+void note_chain_notice(HWND window);
+LRESULT on_clipboard_update(HWND window);
+LRESULT on_chain_watchdog(HWND window);
 
 // Tray icon: 0 when the platform took it, 1 after telling the user it did not.
 // With no shell yet (no taskbar window), a refused add is not reported: the

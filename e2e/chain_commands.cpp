@@ -77,3 +77,56 @@ void cmd_listen(const std::vector<std::string> &words) {
     viewer.listening = AddClipboardFormatListener(viewer_window(index)) != 0;
     reply(viewer.listening, viewer_fields(index));
 }
+
+// swallow I: window I passes no change notification on any more.
+void cmd_swallow(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    viewers[index].swallows = true;
+    reply(true, viewer_fields(index));
+}
+
+// head: who the platform names as the first member of the chain, as seen
+// from this process: one of its viewers, vorlent, none or another window.
+void cmd_head(const std::vector<std::string> &words) {
+    (void)words;
+    HWND head = GetClipboardViewer();
+    std::string who = head == NULL ? "none" : head == find_vorlent() ? "vorlent" : "other";
+    for (int i = 0; i < max_viewers; ++i) {
+        if (head != NULL && head == viewers[i].window)
+            who = "viewer" + std::to_string(i);
+    }
+    reply(true, "head=" + who + (head != NULL && !IsWindow(head) ? " gone=1" : " gone=0"));
+}
+
+// forge-follower I: tells vorlent that window I leaves the chain and that
+// vorlent itself follows it, as a faulty or hostile program could.
+void cmd_forge_follower(const std::vector<std::string> &words) {
+    HWND vorlent = find_vorlent();
+    DWORD_PTR result = 1;
+    LRESULT sent =
+        vorlent != NULL &&
+        SendMessageTimeoutW(vorlent, WM_CHANGECBCHAIN, (WPARAM)viewer_window(viewer_index(words)),
+                            (LPARAM)vorlent, SMTO_ABORTIFHUNG, 5000, &result);
+    reply(sent != 0, sent != 0 ? "sent=1" : "sent=0");
+}
+
+// ping MS: sends vorlent WM_NULL; how long it took to answer.
+void cmd_ping(const std::vector<std::string> &words) {
+    DWORD timeout = words.size() > 1 ? (DWORD)atol(words[1].c_str()) : 1000;
+    HWND vorlent = find_vorlent();
+    ULONGLONG start = GetTickCount64();
+    DWORD_PTR result = 0;
+    LRESULT sent = vorlent != NULL &&
+                   SendMessageTimeoutW(vorlent, WM_NULL, 0, 0, SMTO_NORMAL, timeout, &result);
+    char text[64];
+    snprintf(text, sizeof text, "answered=%d ms=%llu", sent != 0 ? 1 : 0, GetTickCount64() - start);
+    reply(sent != 0, text);
+}
+
+// die: this process ends at once, as a crash ends it: its windows go
+// without leaving the chain.
+void cmd_die(const std::vector<std::string> &words) {
+    (void)words;
+    reply(true, "dying=1");
+    TerminateProcess(GetCurrentProcess(), 3);
+}

@@ -23,6 +23,11 @@ void cmd_repaint(const std::vector<std::string> &words);
 void cmd_soak(const std::vector<std::string> &words);
 void cmd_eager(const std::vector<std::string> &words);
 void cmd_listen(const std::vector<std::string> &words);
+void cmd_swallow(const std::vector<std::string> &words);
+void cmd_head(const std::vector<std::string> &words);
+void cmd_forge_follower(const std::vector<std::string> &words);
+void cmd_ping(const std::vector<std::string> &words);
+void cmd_die(const std::vector<std::string> &words);
 void cmd_hang(const std::vector<std::string> &words);
 void cmd_start_two(const std::vector<std::string> &words);
 void cmd_survivor_exit(const std::vector<std::string> &words);
@@ -58,6 +63,11 @@ static const Command commands[] = {
     {"soak", cmd_soak},
     {"eager", cmd_eager},
     {"listen", cmd_listen},
+    {"swallow", cmd_swallow},
+    {"head", cmd_head},
+    {"forge-follower", cmd_forge_follower},
+    {"ping", cmd_ping},
+    {"die", cmd_die},
     {"hang", cmd_hang},
     {"start-two", cmd_start_two},
     {"survivor-exit", cmd_survivor_exit},

@@ -23,7 +23,7 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
         ++viewer->draws;
         if (viewer->eager)
             PostMessageW(window, WM_EAGER_CHECK, 0, 0);
-        if (viewer->next != NULL)
+        if (viewer->next != NULL && !viewer->swallows)
             SendMessageW(viewer->next, WM_DRAWCLIPBOARD, wparam, lparam);
         return 0;
     }

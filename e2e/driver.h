@@ -23,6 +23,7 @@ struct Viewer {
     DWORD hold_ms = 0;
     long refused = 0;       // eager checks that could not open the clipboard
     bool listening = false; // told of changes by the format listener, not the chain
+    bool swallows = false;  // passes no WM_DRAWCLIPBOARD on, as a faulty member does
     long updates = 0;       // WM_CLIPBOARDUPDATE received
 };
 // Posted by an eager viewer to itself on each change, as vorlent does.

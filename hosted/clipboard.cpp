@@ -97,8 +97,12 @@ HGLOBAL convert_text(HGLOBAL source, UINT from, UINT format) {
     return make_block(out);
 }
 
+// As on Wine: the listeners' notices are posted first, then the chain's
+// head is sent its notice; which a window that is both handles first
+// depends on how its thread takes its messages.
 void announce_change() {
     ++announced;
+    internal::notify_listeners();
     HWND head = internal::viewer_head();
     if (head != NULL)
         internal::platform_send(head, WM_DRAWCLIPBOARD, reinterpret_cast<WPARAM>(owner), 0);
@@ -145,6 +149,7 @@ HGLOBAL make_block(const std::vector<unsigned char> &bytes) {
 namespace internal {
 
 void clipboard_window_destroyed(HWND window) {
+    listener_window_destroyed(window);
     if (viewer_head() == window)
         viewer_head() = NULL; // the chain behind it is lost, as on Windows
     if (owner == window) {
@@ -438,4 +443,8 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
 
 HWND WINAPI GetClipboardOwner(void) {
     return owner;
+}
+
+DWORD WINAPI GetClipboardSequenceNumber(void) {
+    return sequence;
 }

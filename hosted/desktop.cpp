@@ -11,6 +11,7 @@ void reset_desktop() {
     internal::reset_menus();
     internal::reset_tray();
     internal::reset_chain();
+    internal::reset_listeners();
     internal::reset_clipboard(); // before memory: its blocks go with the memory
     internal::reset_windows();
     internal::reset_resources();

@@ -414,6 +414,11 @@ HWND clipboard_opener();
 // GetClipboardSequenceNumber: one more for every EmptyClipboard and every
 // SetClipboardData that took a block.
 DWORD clipboard_sequence();
+// Clipboard format listeners (AddClipboardFormatListener), in the order
+// they were added. Each announced change posts WM_CLIPBOARDUPDATE(0, 0) to
+// every one, before the chain's head is sent its notice; a destroyed window
+// stops being one.
+std::vector<HWND> clipboard_listeners();
 // How many changes CloseClipboard has announced to the chain.
 size_t clipboard_changes_announced();
 // How many times OpenClipboard succeeded, and for one window.
@@ -438,6 +443,8 @@ enum class ViewerBehaviour {
     Forgets,         // swallows WM_DRAWCLIPBOARD (passes WM_CHANGECBCHAIN on)
     LeavesInForward, // on the first WM_DRAWCLIPBOARD it has to pass on, it leaves the chain
                      // (ChangeClipboardChain) and then passes that one on
+    ForwardsLater,   // passes WM_DRAWCLIPBOARD on from its queue: it posts itself a message
+                     // and sends the notice on when that is dispatched
 };
 // Creates a member window (not yet in the chain).
 HWND create_foreign_viewer(ViewerBehaviour behaviour);

@@ -68,6 +68,10 @@ void start_shell_at_reset();
 void clipboard_window_destroyed(HWND window);
 // The first member of the viewer chain, as the platform keeps it.
 HWND &viewer_head();
+// Posts WM_CLIPBOARDUPDATE to every format listener; a destroyed window is
+// no listener any more.
+void notify_listeners();
+void listener_window_destroyed(HWND window);
 // The mouse pointer, for message records.
 POINT cursor_position();
 
@@ -80,6 +84,7 @@ void reset_windows();
 void reset_messages();
 void reset_clipboard();
 void reset_chain();
+void reset_listeners();
 void reset_tray();
 void reset_menus();
 void reset_boxes();

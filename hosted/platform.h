@@ -177,6 +177,7 @@ typedef struct tagTPMPARAMS {
 #define WM_MBUTTONDOWN 0x0207
 #define WM_DRAWCLIPBOARD 0x0308
 #define WM_CHANGECBCHAIN 0x030D
+#define WM_CLIPBOARDUPDATE 0x031D
 #define WM_USER 0x0400
 
 // Sending and broadcasting.
@@ -298,6 +299,10 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format);
 UINT WINAPI RegisterClipboardFormatW(LPCWSTR lpszFormat);
 HWND WINAPI SetClipboardViewer(HWND hWndNewViewer);
 BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext);
+HWND WINAPI GetClipboardViewer(void);
+DWORD WINAPI GetClipboardSequenceNumber(void);
+BOOL WINAPI AddClipboardFormatListener(HWND hwnd);
+BOOL WINAPI RemoveClipboardFormatListener(HWND hwnd);
 
 // USER32: menus
 HMENU WINAPI CreatePopupMenu(void);

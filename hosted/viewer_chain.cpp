@@ -21,15 +21,26 @@ struct Member {
 std::map<HWND, Member> members;
 int member_count = 0;
 
+// Posted by a member that passes a change on from its own queue.
+const UINT forward_later = WM_USER + 0x7A;
+
 LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     auto it = members.find(window);
     if (it == members.end())
         return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
+    case forward_later:
+        if (it->second.next != NULL)
+            SendMessageW(it->second.next, WM_DRAWCLIPBOARD, wparam, lparam);
+        return 0;
     case WM_DRAWCLIPBOARD: {
         ++it->second.draws;
         if (it->second.behaviour == ViewerBehaviour::Forgets)
             return 0;
+        if (it->second.behaviour == ViewerBehaviour::ForwardsLater) {
+            PostMessageW(window, forward_later, wparam, lparam);
+            return 0;
+        }
         if (it->second.behaviour == ViewerBehaviour::LeavesInForward && !it->second.left &&
             it->second.next != NULL) {
             it->second.left = true;
@@ -126,6 +137,10 @@ HWND WINAPI SetClipboardViewer(HWND hWndNewViewer) {
     platform_send(hWndNewViewer, WM_DRAWCLIPBOARD, reinterpret_cast<WPARAM>(GetClipboardOwner()),
                   0);
     return previous;
+}
+
+HWND WINAPI GetClipboardViewer(void) {
+    return head;
 }
 
 BOOL WINAPI ChangeClipboardChain(HWND hWndRemove, HWND hWndNewNext) {

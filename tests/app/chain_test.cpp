@@ -268,18 +268,7 @@ TEST_F(ChainTest, MemberThatForgetsToForward) {
         EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws);
         EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws + 2);
     });
-    // In front of vorlent it keeps the changes from us.
-    HWND front = NULL;
-    step("a forgetful member joins in front, then someone copies", [&] {
-        front = join_viewer(ViewerBehaviour::Forgets);
-        hosted::foreign_copy_text(copier(), u"ttp://unheard");
-    });
-    step("it was not repaired; the member leaves", [&] {
-        EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"ttp://unheard"));
-        hosted::foreign_viewer_leave(front);
-        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), behind, last})) << describe(chain());
-    });
-    copy_and_expect_repair(u"ttp://heard", u"http://heard");
+    // In front of vorlent it keeps the changes from us: see chain_watchdog_test.cpp.
     close_step();
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(chain(), (std::vector<HWND>{behind, last})) << describe(chain());

@@ -20,6 +20,7 @@ TEST_F(ReadyMadeMembers, BehaveAsTold) {
         {ViewerBehaviour::Forwards, 2},
         {ViewerBehaviour::Forgets, 1},
         {ViewerBehaviour::LeavesInForward, 2},
+        {ViewerBehaviour::ForwardsLater, 1}, // the notice waits in its queue
     };
     for (const Row &row : rows) {
         hosted::reset_desktop();
@@ -32,6 +33,12 @@ TEST_F(ReadyMadeMembers, BehaveAsTold) {
         EXPECT_EQ(hosted::foreign_viewer_draws(upper), 2) << static_cast<int>(row.upper);
         EXPECT_EQ(hosted::foreign_viewer_draws(lower), row.lower_draws)
             << static_cast<int>(row.upper);
+        if (row.upper == ViewerBehaviour::ForwardsLater) {
+            MSG msg;
+            ASSERT_EQ(GetMessageW(&msg, NULL, 0, 0), 1);
+            DispatchMessageW(&msg);
+            EXPECT_EQ(hosted::foreign_viewer_draws(lower), 2) << "passed on once dispatched";
+        }
         if (row.upper == ViewerBehaviour::LeavesInForward) {
             EXPECT_EQ(hosted::clipboard_viewer(), lower) << "it left from the head";
             EXPECT_EQ(hosted::foreign_viewer_next(upper), (HWND)NULL);

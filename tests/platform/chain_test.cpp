@@ -1,5 +1,9 @@
 // The viewer chain: joining, leaving at the head and further down, a member
 // leaving while a notification goes down, members on both threads.
+#include <stdio.h>
+
+#include <algorithm>
+
 #include "clipboard_helpers.h"
 
 using namespace platform_test;
@@ -176,6 +180,140 @@ TEST_F(Chain, AMemberLeavingInTheMiddleOfAForwardTellsTheHeadWhileItForwards) {
     EXPECT_EQ(head.next, last.window) << "the leaver's follower took its place";
     EXPECT_EQ(last.draws, 2) << "this change still reached the last";
     EXPECT_EQ(clipboard_viewer(), head.window);
+}
+
+} // namespace
+
+// ---- Clipboard format listeners, beside the chain ----------------------------
+
+namespace {
+
+const UINT copy_now = WM_USER + 0x51; // the other program copies when it takes this
+const UINT all_heard = WM_USER + 0x52;
+
+class Listener : public PlatformTest {
+  protected:
+    // A window of the test thread that hears of changes both ways, and the
+    // order in which the two notices came: 'D' WM_DRAWCLIPBOARD, 'U'
+    // WM_CLIPBOARDUPDATE.
+    void SetUp() override {
+        PlatformTest::SetUp();
+        window = own_window([this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m == WM_DRAWCLIPBOARD) {
+                heard += 'D';
+                heard_at.push_back(now_ms());
+                wake_the_loop(w);
+                return 0;
+            }
+            if (m == WM_CLIPBOARDUPDATE) {
+                heard += 'U';
+                heard_at.push_back(now_ms());
+                update_params.emplace_back(wp, lp);
+                wake_the_loop(w);
+                return 0;
+            }
+            if (m == WM_TIMER || m == all_heard) {
+                loop_done = true;
+                return 0;
+            }
+            return DefWindowProcW(w, m, wp, lp);
+        });
+        copier = other_window([](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (m != copy_now)
+                return DefWindowProcW(w, m, wp, lp);
+            if (OpenClipboard(w)) {
+                EmptyClipboard();
+                SetClipboardData(CF_UNICODETEXT, text_block(TEXT("copied")));
+                CloseClipboard();
+            }
+            return 0;
+        });
+    }
+    // A sent notice is handled inside GetMessageW, which then waits on for a
+    // posted message: one is posted once every notice awaited came.
+    void wake_the_loop(HWND w) {
+        if (awaited > 0 && heard.size() == awaited)
+            PostMessageW(w, all_heard, 0, 0);
+    }
+    // Delivers what is posted to the test thread until `count` notices came
+    // and the message saying so was taken (or 2 s passed).
+    void take_notices(size_t count) {
+        awaited = count;
+        loop_done = false;
+        SetTimer(window, 1, 2000, NULL);
+        MSG msg;
+        while (!loop_done && GetMessageW(&msg, NULL, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        KillTimer(window, 1);
+        awaited = 0;
+    }
+    HWND window = NULL;
+    HWND copier = NULL;
+    std::string heard;
+    std::vector<DWORD> heard_at;
+    std::vector<std::pair<WPARAM, LPARAM>> update_params;
+    bool loop_done = false;
+    size_t awaited = 0;
+};
+
+TEST_F(Listener, IsToldOfEveryChangeByAPostedMessageUntilRemoved) {
+    ASSERT_TRUE(AddClipboardFormatListener(window));
+    EXPECT_FALSE(AddClipboardFormatListener(window)) << "a window is listed once";
+    DWORD sequence = GetClipboardSequenceNumber();
+    ASSERT_TRUE(other_copies_text(NULL, TEXT("first")));
+    EXPECT_NE(GetClipboardSequenceNumber(), sequence) << "the change moved the number";
+    EXPECT_EQ(heard, "") << "not sent: posted";
+    EXPECT_TRUE(message_waiting());
+    take_notices(1);
+    ASSERT_TRUE(other_copies_text(NULL, TEXT("second")));
+    take_notices(2);
+    EXPECT_EQ(heard, "UU");
+    EXPECT_EQ(update_params, (std::vector<std::pair<WPARAM, LPARAM>>{{0, 0}, {0, 0}}));
+    EXPECT_TRUE(RemoveClipboardFormatListener(window));
+    EXPECT_FALSE(RemoveClipboardFormatListener(window)) << "no longer a listener";
+    ASSERT_TRUE(other_copies_text(NULL, TEXT("third")));
+    settle();
+    EXPECT_FALSE(message_waiting()) << "told after it was removed";
+    HWND gone = own_window(default_proc);
+    destroy(gone);
+    EXPECT_FALSE(AddClipboardFormatListener(gone));
+}
+
+// A window both in the chain and a listener hears of each change twice: the
+// chain's notice is sent, the listener's posted. Which it handles first
+// depends on how its thread takes its messages.
+TEST_F(Listener, AChangeTellsBothTheChainAndTheListenersInAnOrderTheQueueDecides) {
+    ASSERT_EQ(SetClipboardViewer(window), (HWND)NULL);
+    ASSERT_TRUE(AddClipboardFormatListener(window));
+    settle();
+    std::string orders;
+    int update_first = 0;
+    DWORD widest_gap = 0;
+    const int changes = 20;
+    for (int i = 0; i < changes; ++i) {
+        heard.clear();
+        heard_at.clear();
+        // Copied on the other program's thread while this one waits for messages.
+        PostMessageW(copier, copy_now, 0, 0);
+        take_notices(2);
+        ASSERT_EQ(heard.size(), 2u) << "change " << i << ": heard " << heard;
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), 'D'), 1) << heard;
+        update_first += heard[0] == 'U';
+        widest_gap = std::max(widest_gap, heard_at[1] - heard_at[0]);
+        orders += heard + " ";
+    }
+    printf("    %s: of %d changes, %d with the listener's notice first, the two at most %lu ms "
+           "apart: %s\n",
+           platform_name(), changes, update_first, (unsigned long)widest_gap, orders.c_str());
+    note_difference("Wine hands the listener's posted notice over before the chain's sent one "
+                    "now and then (1 to 7 of 20 changes seen); the stand-in, one thread, always "
+                    "runs the send first",
+                    __FILE__, __LINE__);
+    if (on_hosted()) {
+        EXPECT_EQ(update_first, 0);
+    }
+    RemoveClipboardFormatListener(window);
+    ChangeClipboardChain(window, NULL);
 }
 
 } // namespace

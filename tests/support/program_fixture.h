@@ -19,6 +19,9 @@ inline void reset_program_state() {
     next_viewer = NULL;
     memset(&paint_info, 0, sizeof paint_info);
     clipboard_retries_left = 0;
+    format_listening = 0;
+    chain_sequence = 0;
+    chain_watchdog_set = 0;
     taskbar_created_message = 0;
 }
 

@@ -1,0 +1,294 @@
+// The watchdog beside the viewer chain: a head that is gone without leaving,
+// a live head that passes nothing on, a head that passes notices on late,
+// switching off, and chain messages that other programs forge.
+#include "scenario.h"
+
+#include <algorithm>
+
+using namespace scenario;
+using hosted::ViewerBehaviour;
+
+namespace {
+
+const std::u16string broken = u"http://example.com/a\r\nb";
+const std::u16string repaired = u"http://example.com/ab";
+
+bool listening() {
+    auto listeners = hosted::clipboard_listeners();
+    return std::count(listeners.begin(), listeners.end(), main_window()) == 1;
+}
+
+size_t main_checks() {
+    size_t checks = 0;
+    for (const auto &record : hosted::messages_of(main_window()))
+        checks += record.message == WM_CLIPBOARD_CHECK && record.via == hosted::Via::Dispatched;
+    return checks;
+}
+
+// Timed steps run only once no untimed step is left: the end comes last.
+void close_at_end() {
+    hosted::add_step_at(5000, "another program closes vorlent",
+                        [] { PostMessageW(main_window(), WM_CLOSE, 0, 0); });
+}
+
+using ChainWatchdog = Scenario;
+
+// A member that joined after vorlent is gone without leaving: the chain has
+// no head, and nobody hears of changes until vorlent joins again.
+TEST_F(ChainWatchdog, AHeadGoneWithoutLeavingIsReplacedAndTheMemberBehindHearsAgain) {
+    HWND behind = join_viewer(ViewerBehaviour::Forwards);
+    HWND front = NULL;
+    int behind_draws = 0;
+    size_t timers_before = 0;
+    hosted::add_step_at(100, "a member joins in front, then its program crashes", [&] {
+        front = join_viewer(ViewerBehaviour::Forwards);
+        ASSERT_EQ(chain(), (std::vector<HWND>{front, main_window(), behind})) << describe(chain());
+        ASSERT_TRUE(hosted::destroy_window(front));
+        EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL);
+        behind_draws = hosted::foreign_viewer_draws(behind);
+    });
+    hosted::add_step_at(1000, "copy a broken URL",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(2000, "look, 1 s after the change", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), behind})) << describe(chain());
+        // The notice of joining again, passed on, and that of the repair.
+        EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws + 2);
+        EXPECT_TRUE(hosted::timers().empty());
+        timers_before = hosted::timers_set();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://healed/\r\nx"));
+    });
+    hosted::add_step_at(2001, "look at the next change", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://healed/x") << "not through the chain at once";
+        EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws + 4);
+        EXPECT_EQ(hosted::timers_set(), timers_before) << "a healed chain needs no watchdog";
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(chain(), std::vector<HWND>{behind}) << "not handed on at the end";
+    EXPECT_FALSE(listening());
+}
+
+// vorlent alone behind the head that vanished: it becomes the whole chain.
+TEST_F(ChainWatchdog, AloneBehindAVanishedHeadItJoinsAsTheOnlyMember) {
+    step("a member joins in front, then its program crashes", [] {
+        HWND front = join_viewer(ViewerBehaviour::Forwards);
+        ASSERT_TRUE(hosted::destroy_window(front));
+    });
+    step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(1000, "look", [] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired);
+        EXPECT_EQ(chain(), std::vector<HWND>{main_window()}) << describe(chain());
+        EXPECT_EQ(next_viewer, (HWND)NULL);
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL);
+}
+
+// A head that lives and passes nothing on: joining in front of it would make
+// a circle (vorlent -> head -> vorlent). Each change is checked once anyway.
+TEST_F(ChainWatchdog, ALiveHeadThatSwallowsNoticesIsLeftInPlaceAndEachChangeCheckedOnce) {
+    HWND behind = join_viewer(ViewerBehaviour::Forwards);
+    HWND front = NULL;
+    int behind_draws = 0;
+    size_t checks_before = 0, opens_before = 0;
+    hosted::add_step_at(100, "a member that swallows notices joins in front", [&] {
+        front = join_viewer(ViewerBehaviour::Forgets);
+        behind_draws = hosted::foreign_viewer_draws(behind);
+        checks_before = main_checks();
+        opens_before = hosted::clipboard_opens_by(main_window());
+    });
+    hosted::add_step_at(1000, "copy a broken URL",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(2000, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_viewer(), front) << "joined again in front of a live head";
+        EXPECT_EQ(chain(), (std::vector<HWND>{front, main_window(), behind})) << describe(chain());
+        // The broken URL and the repair: one check each, none from a chain notice.
+        EXPECT_EQ(main_checks() - checks_before, 2u);
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens_before, 2u);
+        EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws) << "nothing passes the head";
+        EXPECT_TRUE(hosted::timers().empty());
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(chain(), (std::vector<HWND>{front, behind})) << describe(chain());
+}
+
+// Wine may hand vorlent the listener's notice before the chain's: the wait
+// is then set and killed again, and nothing else happens.
+TEST_F(ChainWatchdog, AChainNoticeAfterTheListenersCostsOneTimerAndNoRepeat) {
+    HWND behind = join_viewer(ViewerBehaviour::Forwards);
+    HWND front = NULL;
+    size_t timers_before = 0, checks_before = 0;
+    step("a member that forwards from its queue joins in front",
+         [&] { front = join_viewer(ViewerBehaviour::ForwardsLater); });
+    step("count, once its notice of joining reached vorlent", [&] {
+        timers_before = hosted::timers_set();
+        checks_before = main_checks();
+    });
+    step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    step("copy plain text", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words")); });
+    hosted::add_step_at(2000, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"words");
+        EXPECT_EQ(chain(), (std::vector<HWND>{front, main_window(), behind})) << describe(chain());
+        // The broken URL, its repair, the plain text.
+        EXPECT_EQ(hosted::timers_set() - timers_before, 3u) << "one wait per change";
+        EXPECT_EQ(main_checks() - checks_before, 3u) << "one check per change";
+        EXPECT_TRUE(hosted::timers().empty());
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// An ordinary chain: the chain's notice comes first, so no timer is ever set,
+// nothing joins again, and the members keep their places.
+TEST_F(ChainWatchdog, AnOrdinaryChainSetsNoTimerAndNeverJoinsAgain) {
+    HWND behind = join_viewer(ViewerBehaviour::Forwards);
+    HWND front = NULL;
+    step("a member joins in front", [&] { front = join_viewer(ViewerBehaviour::Forwards); });
+    for (const char16_t *text : {u"ttp://one", u"plain", u"http://two/\r\nx", u"http://three"})
+        step("copy", [text] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), text)); });
+    step("switch off and on", [] {
+        hosted::user_double_clicks_icon(main_window(), 0);
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    step("copy again", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired);
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), front, behind})) << describe(chain());
+        EXPECT_TRUE(listening());
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::timers_set(), 0u);
+    EXPECT_EQ(chain(), (std::vector<HWND>{front, behind})) << describe(chain());
+}
+
+// Switched off, vorlent is no listener: neither a wait that was running,
+// nor a change, nor a listener's notice still queued makes it look at the
+// clipboard or join the chain.
+TEST_F(ChainWatchdog, SwitchedOffNothingOfTheWatchdogRuns) {
+    HWND front = NULL;
+    size_t opens_before = 0;
+    hosted::add_step_at(100, "look; a member that swallows notices joins in front", [&] {
+        EXPECT_TRUE(listening());
+        front = join_viewer(ViewerBehaviour::Forgets);
+        opens_before = hosted::clipboard_opens_by(main_window());
+    });
+    hosted::add_step_at(1000, "copy a broken URL",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://pending")); });
+    hosted::add_step_at(1100, "switch off while the wait runs", [] {
+        ASSERT_EQ(hosted::timers().size(), 1u) << "no wait for the chain's notice";
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    hosted::add_step_at(1200, "the member in front crashes; copy while off; a late notice", [&] {
+        EXPECT_FALSE(listening());
+        EXPECT_TRUE(hosted::timers().empty()) << "a wait outlived the switch";
+        ASSERT_TRUE(hosted::destroy_window(front));
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        PostMessageW(main_window(), WM_CLIPBOARDUPDATE, 0, 0);
+    });
+    hosted::add_step_at(3000, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired while off";
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()), opens_before);
+        EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL) << "joined while off";
+        EXPECT_TRUE(hosted::timers().empty());
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_FALSE(listening());
+    EXPECT_FALSE(connect_checked());
+}
+
+// The system ends the process soon after the session's end without a
+// WM_CLOSE: the listener goes with the chain at once.
+TEST_F(ChainWatchdog, TheEndOfTheSessionRemovesTheListener) {
+    step("the session ends", [] {
+        ASSERT_TRUE(listening());
+        EXPECT_TRUE(hosted::end_session(0));
+        EXPECT_FALSE(listening());
+    });
+    EXPECT_EQ(run_program(), 0);
+}
+
+// Messages any program can post: a WM_TIMER with the watchdog's id, and a
+// WM_CLIPBOARDUPDATE for a change the chain brought, make vorlent do
+// nothing, on or off, even with the chain's head gone.
+TEST_F(ChainWatchdog, ForgedTimerAndListenerNoticesDoNothing) {
+    size_t opens_before = 0;
+    auto forge = [] {
+        PostMessageW(main_window(), WM_TIMER, CHAIN_WATCHDOG_TIMER, 0);
+        PostMessageW(main_window(), WM_CLIPBOARDUPDATE, 0, 0);
+    };
+    step("a member joins in front and crashes; forged notices", [&] {
+        HWND front = join_viewer(ViewerBehaviour::Forwards);
+        ASSERT_TRUE(hosted::destroy_window(front));
+        opens_before = hosted::clipboard_opens_by(main_window());
+        forge();
+    });
+    step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
+    step("copy a broken URL while off; forged notices", [&] {
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        forge();
+    });
+    hosted::add_step_at(1000, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired while off";
+        EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL) << "joined again";
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()), opens_before);
+        EXPECT_EQ(hosted::timers_set(), 0u);
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// A WM_CHANGECBCHAIN that names vorlent itself as the follower, forged or
+// sent by a faulty member: vorlent keeps its successor and passes it on to
+// nobody, so no member follows vorlent, and it never follows itself.
+struct Forged {
+    const char *label;
+    bool names_our_successor; // else the member behind our successor
+};
+
+std::ostream &operator<<(std::ostream &out, const Forged &f) {
+    return out << f.label;
+}
+
+class ForgedChange : public Scenario, public ::testing::WithParamInterface<Forged> {};
+
+TEST_P(ForgedChange, NamingVorlentAsTheFollowerChangesNothing) {
+    HWND last = join_viewer(ViewerBehaviour::Forwards);
+    HWND successor = join_viewer(ViewerBehaviour::Forwards);
+    int successor_draws = 0, successor_notices = 0;
+    step("another program forges the change", [&] {
+        successor_draws = hosted::foreign_viewer_draws(successor);
+        successor_notices = hosted::foreign_viewer_chain_notices(successor);
+        HWND leaving = GetParam().names_our_successor ? successor : last;
+        EXPECT_EQ(
+            SendMessageW(main_window(), WM_CHANGECBCHAIN, (WPARAM)leaving, (LPARAM)main_window()),
+            0);
+        EXPECT_EQ(next_viewer, successor);
+        EXPECT_EQ(hosted::foreign_viewer_chain_notices(successor), successor_notices)
+            << "passed on";
+    });
+    step("copy a broken URL", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired);
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), successor, last}))
+            << describe(chain());
+        EXPECT_EQ(hosted::foreign_viewer_draws(successor), successor_draws + 2)
+            << "the change and the repair";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(chain(), (std::vector<HWND>{successor, last})) << "not handed on at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forgeries, ForgedChange,
+                         ::testing::Values(Forged{"for_our_successor", true},
+                                           Forged{"for_a_member_behind_it", false}),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+} // namespace
