@@ -97,9 +97,9 @@ static int examine_clipboard(HWND window) {
 // double: 7 tries, at 20, 60, 140, 300, 620, 1260 and 2540 ms. A clipboard
 // history holds the clipboard a few milliseconds, so the first tries come as
 // soon as before; the doubling outlasts a holder of up to 2.5 s with only 7
-// wake-ups, and a release is never followed by a wait longer than the hold
-// so far. Later than that the user has likely pasted the broken text, and a
-// holder that long is more likely hung than reading.
+// wake-ups, and the wait after a release is shorter than the hold before it
+// plus 20 ms. Later than that the user has likely pasted the broken text,
+// and a holder that long is more likely hung than reading.
 static const UINT retry_first_interval_ms = 20;
 static const int retry_limit = 7;
 int clipboard_retries_left = 0;
@@ -110,24 +110,27 @@ static int watching_on(void) {
     return state != (UINT)-1 && (state & MF_CHECKED) != 0;
 }
 
-static void start_retrying(HWND window, int tries) {
-    // A retry examines whatever is on the clipboard when it runs: switched
-    // off, that may be a text copied after the switch.
-    clipboard_retries_left = tries > 0 && watching_on() ? tries : 0;
-    if (clipboard_retries_left == 0)
-        return;
-    UINT interval = retry_first_interval_ms << (retry_limit - clipboard_retries_left);
-    // One-shot: each retry sets the timer anew. A new refusal while it is
-    // set only resets it, so checks that pile up become one.
-    if (SetTimer(window, CLIPBOARD_RETRY_TIMER, interval, NULL) == 0)
-        clipboard_retries_left = 0;
-}
-
 void stop_retrying_clipboard(HWND window) {
     if (clipboard_retries_left > 0) {
         KillTimer(window, CLIPBOARD_RETRY_TIMER);
         clipboard_retries_left = 0;
     }
+}
+
+static void start_retrying(HWND window, int tries) {
+    // A retry examines whatever is on the clipboard when it runs: switched
+    // off, that may be a text copied after the switch.
+    if (tries <= 0 || !watching_on()) {
+        stop_retrying_clipboard(window);
+        return;
+    }
+    clipboard_retries_left = tries;
+    UINT interval = retry_first_interval_ms << (retry_limit - clipboard_retries_left);
+    // One-shot: each retry sets the timer anew. A new refusal while it is
+    // set only resets it, so checks that pile up become one; a reset that is
+    // refused must not leave the old timer ticking with no retry to run.
+    if (SetTimer(window, CLIPBOARD_RETRY_TIMER, interval, NULL) == 0)
+        stop_retrying_clipboard(window);
 }
 
 LRESULT process_clipboard(HWND window) {

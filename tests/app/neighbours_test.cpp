@@ -173,6 +173,30 @@ TEST_F(Neighbours, ARefusedTimerGivesUpAtOnce) {
     EXPECT_TRUE(hosted::timers().empty());
 }
 
+// A second refusal while a retry waits resets the timer; when the platform
+// refuses that, the change is given up and no timer is left ticking.
+TEST_F(Neighbours, ARefusedResetOfTheWaitingTimerLeavesNoTimer) {
+    History history;
+    history.hold_ms = 30;
+    join_history(history);
+    copy_at(500, broken);
+    hosted::add_step_at(535, "copy again while a retry waits; the reset refused", [] {
+        ASSERT_EQ(hosted::timers().size(), 1u) << "no retry is waiting";
+        hosted::fail_call(hosted::Call::SetTimer);
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://example.org/\r\nz"));
+    });
+    int opens = 0;
+    hosted::add_step_at(600, "look", [&] {
+        EXPECT_EQ(hosted::faults_fired(), 1);
+        EXPECT_TRUE(hosted::timers().empty()) << "a timer is left ticking";
+        opens = hosted::calls_made(hosted::Call::OpenClipboard);
+    });
+    close_at(1000);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_text(), u"ttp://example.org/\r\nz");
+    EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard), opens) << "woken after giving up";
+}
+
 // vorlent first in the chain, a member behind it that stops answering.
 TEST_F(Neighbours, AHungSuccessorDelaysNothingForLongAndMissesTheNoticesItDidNotTake) {
     HWND hung = join_viewer(hosted::ViewerBehaviour::Forwards);
