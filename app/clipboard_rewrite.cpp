@@ -41,19 +41,38 @@ static void rewrite_text(void) {
 
 // Formats by which the copying program asks clipboard readers to leave its
 // content alone (a password manager, say). Replacing the text would drop
-// them and send the text where the program asked it not to go.
-static UINT privacy_formats[3];
+// them and send the text where the program asked it not to go. The first is
+// a mark by its presence alone; the other two hold a DWORD, 0 to keep the
+// text out of the history or the cloud, nonzero to allow it.
+static UINT exclude_format;
+static UINT consent_formats[2];
 
 void register_privacy_formats(void) {
-    privacy_formats[0] =
-        RegisterClipboardFormatW(TEXT("ExcludeClipboardContentFromMonitorProcessing"));
-    privacy_formats[1] = RegisterClipboardFormatW(TEXT("CanIncludeInClipboardHistory"));
-    privacy_formats[2] = RegisterClipboardFormatW(TEXT("CanUploadToCloudClipboard"));
+    exclude_format = RegisterClipboardFormatW(TEXT("ExcludeClipboardContentFromMonitorProcessing"));
+    consent_formats[0] = RegisterClipboardFormatW(TEXT("CanIncludeInClipboardHistory"));
+    consent_formats[1] = RegisterClipboardFormatW(TEXT("CanUploadToCloudClipboard"));
+}
+
+// Called with the clipboard open and `format` on offer. A value that cannot
+// be had counts as a refusal: the copying program meant something by it.
+static int consent_refused(UINT format) {
+    HGLOBAL block = GetClipboardData(format);
+    if (block == NULL || GlobalSize(block) < sizeof(DWORD))
+        return 1;
+    const DWORD *value = (const DWORD *)GlobalLock(block);
+    if (value == NULL)
+        return 1;
+    int refused = *value == 0;
+    GlobalUnlock(block);
+    return refused;
 }
 
 static int marked_private(void) {
-    for (int i = 0; i < 3; ++i) {
-        if (privacy_formats[i] != 0 && IsClipboardFormatAvailable(privacy_formats[i]))
+    if (exclude_format != 0 && IsClipboardFormatAvailable(exclude_format))
+        return 1;
+    for (int i = 0; i < 2; ++i) {
+        UINT format = consent_formats[i];
+        if (format != 0 && IsClipboardFormatAvailable(format) && consent_refused(format))
             return 1;
     }
     return 0;
@@ -64,6 +83,7 @@ static int marked_private(void) {
 static int examine_clipboard(HWND window) {
     if (!OpenClipboard(window))
         return 0;
+    // The owner first: our own content costs no look-up of the marks.
     if (GetClipboardOwner() != window && !marked_private()) {
         UINT formats[1] = {CF_UNICODETEXT};
         if (GetPriorityClipboardFormat(formats, 1) == CF_UNICODETEXT)
@@ -73,21 +93,21 @@ static int examine_clipboard(HWND window) {
     return 1;
 }
 
-// A clipboard history reads every change, so right after a change the
-// clipboard is often held open for a few milliseconds. A refused check is
-// tried again every 20 ms, 10 times: 200 ms in all, longer than such a read
-// takes and short enough that the user has not pasted yet.
-static const UINT retry_interval_ms = 20;
-static const int retry_limit = 10;
+// A refused check is tried again after 20 ms, then after intervals that
+// double: 7 tries, at 20, 60, 140, 300, 620, 1260 and 2540 ms. A clipboard
+// history holds the clipboard a few milliseconds, so the first tries come as
+// soon as before; the doubling outlasts a holder of up to 2.5 s with only 7
+// wake-ups, and the wait after a release is shorter than the hold before it
+// plus 20 ms. Later than that the user has likely pasted the broken text,
+// and a holder that long is more likely hung than reading.
+static const UINT retry_first_interval_ms = 20;
+static const int retry_limit = 7;
 int clipboard_retries_left = 0;
 
-static void start_retrying(HWND window, int tries) {
-    clipboard_retries_left = tries > 0 ? tries : 0;
-    // One-shot: each retry sets the timer anew. A new refusal while it is
-    // set only resets it, so checks that pile up become one.
-    if (clipboard_retries_left > 0 &&
-        SetTimer(window, CLIPBOARD_RETRY_TIMER, retry_interval_ms, NULL) == 0)
-        clipboard_retries_left = 0;
+// The check mark of "&Connect"; off when the menu does not exist.
+static int watching_on(void) {
+    UINT state = GetMenuState(tray_menu, IDM_CONNECT, MF_BYCOMMAND);
+    return state != (UINT)-1 && (state & MF_CHECKED) != 0;
 }
 
 void stop_retrying_clipboard(HWND window) {
@@ -95,6 +115,22 @@ void stop_retrying_clipboard(HWND window) {
         KillTimer(window, CLIPBOARD_RETRY_TIMER);
         clipboard_retries_left = 0;
     }
+}
+
+static void start_retrying(HWND window, int tries) {
+    // A retry examines whatever is on the clipboard when it runs: switched
+    // off, that may be a text copied after the switch.
+    if (tries <= 0 || !watching_on()) {
+        stop_retrying_clipboard(window);
+        return;
+    }
+    clipboard_retries_left = tries;
+    UINT interval = retry_first_interval_ms << (retry_limit - clipboard_retries_left);
+    // One-shot: each retry sets the timer anew. A new refusal while it is
+    // set only resets it, so checks that pile up become one; a reset that is
+    // refused must not leave the old timer ticking with no retry to run.
+    if (SetTimer(window, CLIPBOARD_RETRY_TIMER, interval, NULL) == 0)
+        stop_retrying_clipboard(window);
 }
 
 LRESULT process_clipboard(HWND window) {
@@ -106,6 +142,9 @@ LRESULT process_clipboard(HWND window) {
 }
 
 LRESULT retry_clipboard(HWND window) {
+    // Only a retry of ours that is waiting: any program can post WM_TIMER.
+    if (clipboard_retries_left == 0)
+        return 0;
     KillTimer(window, CLIPBOARD_RETRY_TIMER);
     if (examine_clipboard(window))
         clipboard_retries_left = 0;

@@ -31,7 +31,8 @@ extern int clipboard_retries_left; // retries still to come; nonzero while the r
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
 // repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is
-// held open, the check is tried again from the retry timer a few times.
+// held open while the watching is on, the check is tried again from the
+// retry timer a few times; a WM_TIMER when no retry waits does nothing.
 LRESULT process_clipboard(HWND window);
 LRESULT retry_clipboard(HWND window);
 // A retry looks at whatever is on the clipboard when it runs; once the

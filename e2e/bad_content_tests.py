@@ -18,22 +18,28 @@ def utf16(text):
 BIG_UNITS = 64 * 1024 * 1024 // 2  # the driver's big:64 block, terminator included
 BIG_REPAIRED_LEN = BIG_UNITS - 1 - 2  # its CR LF removed
 
-# (what, put arguments, accepted repairs; None in the set: leaving it alone is right)
+# (what, put arguments, the text after the check: None when left alone).
+# SetClipboardData makes the last unit of a CF_UNICODETEXT block NUL on
+# Windows and Wine (the platform suite's UnitsWithoutTerminatorReachTheReader),
+# so a text without a terminator loses its last unit. Of an odd-sized block
+# without a NUL, Wine keeps the whole units as given (the half unit at the
+# end is no unit vorlent reads), so no NUL ends the text and it is left
+# alone. The held clipboard is outlasted by vorlent's tries.
 CASES = [
-    ("no terminator", [raw(utf16("http://x/\r\ny"))], {None, "http://x/y", "http://x/"}),
-    ("odd size, NUL inside", [raw(utf16("http://x/\r\ny\0") + b"A")], {"http://x/y"}),
-    ("odd size, no NUL", [raw(utf16("http://x/\r\ny") + b"A")], {None, "http://x/y", "http://x/"}),
-    ("zero bytes", [raw(b"")], {None}),
-    ("a NUL alone", [raw(b"\0\0")], {None}),
-    ("lone high surrogate", [u("http://x/\ud800\r\ny")], {"http://x/\ud800y"}),
-    ("lone low surrogate first", [u("\udc00http://x/\r\ny")], {None}),
-    ("0xFFFF inside", [u("http://x/\uffff\r\ny")], {"http://x/\uffffy"}),
-    ("U+3000 ends the URL", [u("http://x/y\u3000z")], {"http://x/y"}),
-    ("U+3000 before the URL", [u("\u3000\u3000http://x/y")], {"http://x/y"}),
-    ("an owner that never renders", ["norender"], {None}),
+    ("no terminator", [raw(utf16("http://x/\r\ny"))], "http://x/"),
+    ("odd size, NUL inside", [raw(utf16("http://x/\r\ny\0") + b"A")], "http://x/y"),
+    ("odd size, no NUL", [raw(utf16("http://x/\r\ny") + b"A")], None),
+    ("zero bytes", [raw(b"")], None),
+    ("a NUL alone", [raw(b"\0\0")], None),
+    ("lone high surrogate", [u("http://x/\ud800\r\ny")], "http://x/\ud800y"),
+    ("lone low surrogate first", [u("\udc00http://x/\r\ny")], None),
+    ("0xFFFF inside", [u("http://x/\uffff\r\ny")], "http://x/\uffffy"),
+    ("U+3000 ends the URL", [u("http://x/y\u3000z")], "http://x/y"),
+    ("U+3000 before the URL", [u("\u3000\u3000http://x/y")], "http://x/y"),
+    ("an owner that never renders", ["norender"], None),
     ("another program holds the clipboard open", ["hold:400", u("http://x/\r\nheld")],
-     {None, "http://x/held"}),
-    ("64 MiB", ["big:64"], {"big"}),
+     "http://x/held"),
+    ("64 MiB", ["big:64"], "big"),
 ]
 
 
@@ -51,14 +57,16 @@ def test_bad_content(t):
     pid = driver("find", 1000)["pid"]
     count = t.draws()
     before = linux_figures(vorlent.process.pid)
-    for what, args, accepted in CASES:
+    for what, args, expected in CASES:
         placed = driver("put", *args, timeout=120)
         if not placed.ok:
             # The platform refused the block: nothing reached the clipboard.
             t.log("  note: %s: the platform refused the block: %r" % (what, placed))
-        big = "big" in accepted
+        if placed.get("held") == "1":
+            t.equal(placed.get("held_owner"), "driver", what + ": not repaired while held")
+        big = expected == "big"
         driver("wait-draws", 0, count + 1, 5000)
-        if big or accepted - {None}:
+        if expected is not None:
             driver("wait-owner", 30000 if big else 1000, timeout=60)
         time.sleep(0.3)
         read = driver("read", timeout=120)
@@ -73,8 +81,8 @@ def test_bad_content(t):
                                                              read.line[:200]))
         else:
             outcome = read.text("text") if repaired else None
-            t.check(outcome in accepted, "%s: outcome %r (owner %s), accepted %r"
-                    % (what, outcome, read.get("owner"), accepted))
+            t.equal(outcome, expected, "%s: the text after the check (owner %s)"
+                    % (what, read.get("owner")))
         t.equal(t.draws(), count, what + ": notifications (the change, and the repair if any)")
         # vorlent runs on and handles the next change as usual.
         t.put(u("ttp://next/%d" % len(what)))

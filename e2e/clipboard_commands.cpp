@@ -46,8 +46,9 @@ static std::string hex_bytes(const std::string &hex) {
 // p:TEXT (the private format), raw:HEX (CF_UNICODETEXT bytes as given),
 // big:MIB (a URL broken once, then 'y' up to MIB mebibytes, in CF_UNICODETEXT),
 // norender (CF_UNICODETEXT promised for delayed rendering that never comes),
-// mark:NAME (the registered format NAME holding a DWORD 0, as the marks that
-// ask clipboard monitors and histories to leave the content alone do).
+// mark:NAME[=VALUE] (the registered format NAME holding a DWORD, 0 unless
+// given, as the marks that ask clipboard monitors and histories to leave the
+// content alone, or allow it, do).
 static bool set_one(const std::string &arg) {
     size_t colon = arg.find(':');
     std::string kind = arg.substr(0, colon);
@@ -73,9 +74,11 @@ static bool set_one(const std::string &arg) {
         text.resize(units - 1, L'y');
         block = text_block(text);
     } else if (kind == "mark") {
-        format = RegisterClipboardFormatW(unescape(value).c_str());
-        DWORD zero = 0;
-        block = make_block(&zero, sizeof zero);
+        size_t equals = value.find('=');
+        format = RegisterClipboardFormatW(unescape(value.substr(0, equals)).c_str());
+        DWORD held =
+            equals == std::string::npos ? 0 : (DWORD)strtoul(value.c_str() + equals + 1, NULL, 0);
+        block = make_block(&held, sizeof held);
     } else if (kind == "norender") {
         // Promised but never rendered: the owner ignores WM_RENDERFORMAT.
         SetClipboardData(CF_UNICODETEXT, NULL);
@@ -86,8 +89,19 @@ static bool set_one(const std::string &arg) {
     return block != NULL && SetClipboardData(format, block) != NULL;
 }
 
+static std::string owner_name(HWND owner) {
+    if (owner == NULL)
+        return "none";
+    if (owner == find_vorlent())
+        return "vorlent";
+    if (owner == owner_window)
+        return "driver";
+    return "other";
+}
+
 // put [noowner] [hold:MS] ARG...: replaces the clipboard content by the given
-// formats; with hold, opens the clipboard again at once and keeps it open.
+// formats; with hold, opens the clipboard again at once and keeps it open,
+// and says who owned the content when it let go (held_owner).
 void cmd_put(const std::vector<std::string> &words) {
     size_t first = 1;
     HWND opener = owner_window;
@@ -110,24 +124,17 @@ void cmd_put(const std::vector<std::string> &words) {
         ok = set_one(words[i]) && ok;
     CloseClipboard();
     bool held = hold_ms > 0 && OpenClipboard(owner_window);
+    std::string held_owner = "-";
     if (held) {
         pump_until(hold_ms, [] { return false; });
+        held_owner = owner_name(GetClipboardOwner());
         CloseClipboard();
     }
     char text[64];
-    snprintf(text, sizeof text, "seq=%lu held=%d", (unsigned long)GetClipboardSequenceNumber(),
+    snprintf(text, sizeof text,
+             "seq=%lu held=%d held_owner=", (unsigned long)GetClipboardSequenceNumber(),
              held ? 1 : 0);
-    reply(ok, text);
-}
-
-static std::string owner_name(HWND owner) {
-    if (owner == NULL)
-        return "none";
-    if (owner == find_vorlent())
-        return "vorlent";
-    if (owner == owner_window)
-        return "driver";
-    return "other";
+    reply(ok, text + held_owner);
 }
 
 static unsigned long fnv1a(const wchar_t *text, size_t units) {

@@ -126,9 +126,13 @@ def test_two_starts(t):
 
 
 # The registered formats by which a program asks clipboard monitors and
-# histories to leave its content alone, or keeps it out of the history.
-MARKS = ["ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
-         "CanUploadToCloudClipboard"]
+# histories to leave its content alone, or keeps it out of the history or
+# the cloud: the last two hold a DWORD, 0 to refuse and nonzero to allow;
+# the first counts by its presence. (mark, value, repaired)
+EXCLUDE = "ExcludeClipboardContentFromMonitorProcessing"
+MARK_CASES = [(EXCLUDE, 0, False), (EXCLUDE, 1, False),
+              ("CanIncludeInClipboardHistory", 0, False), ("CanIncludeInClipboardHistory", 1, True),
+              ("CanUploadToCloudClipboard", 0, False), ("CanUploadToCloudClipboard", 1, True)]
 
 
 def test_privacy_marks(t):
@@ -137,19 +141,29 @@ def test_privacy_marks(t):
     vorlent = t.start_vorlent()
     driver("wait-draws", 0, 1, 5000)
     count = t.draws()
-    for mark in MARKS:
+    for mark, value, repaired in MARK_CASES:
+        what = "%s=%d" % (mark, value)
         given = "http://x/\r\n" + mark
-        t.put(u(given), "mark:" + mark, "a:ansi-" + mark)
-        count = t.quiet_draws(0, count + 1, mark + ": one notification, no replacement")
+        t.put(u(given), "mark:%s=%d" % (mark, value), "a:ansi-" + mark)
+        if repaired:
+            t.check(driver("wait-owner", 5000).ok, what + ": repaired")
+            count = t.quiet_draws(0, count + 2, what + ": the change and its repair")
+            read = driver("read")
+            t.equal((read["owner"], read.text("text")), ("vorlent", "http://x/" + mark),
+                    what + ": owner and text")
+            t.check("r:" + mark not in formats_of(read),
+                    "%s: the mark went with the replaced content: %s" % (what, read["formats"]))
+            continue
+        count = t.quiet_draws(0, count + 1, what + ": one notification, no replacement")
         read = driver("read")
         t.equal((read["owner"], read.text("text"), read.text("atext")),
-                ("driver", given, "ansi-" + mark), mark + ": owner, text and CF_TEXT as placed")
+                ("driver", given, "ansi-" + mark), what + ": owner, text and CF_TEXT as placed")
         t.check("r:" + mark in formats_of(read) and "1" in formats_of(read),
-                "%s: the mark and every format kept: %s" % (mark, read["formats"]))
+                "%s: the mark and every format kept: %s" % (what, read["formats"]))
         # The same URL without the mark is repaired: the mark alone made the difference.
         t.put(u(given))
-        t.check(driver("wait-owner", 5000).ok, mark + ": without the mark, the URL is repaired")
-        count = t.quiet_draws(0, count + 2, mark + ": the unmarked URL and its repair")
+        t.check(driver("wait-owner", 5000).ok, what + ": without the mark, the URL is repaired")
+        count = t.quiet_draws(0, count + 2, what + ": the unmarked URL and its repair")
     t.check(driver("close").ok, "WM_CLOSE at the end")
     t.equal(vorlent.exit_code(15), 0, "exit code")
 
@@ -186,14 +200,20 @@ def test_idle_after_refusal(t):
     driver = t.start_driver()
     vorlent = t.start_vorlent()
     t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
-    # The driver keeps the clipboard open right after the change: for 100 ms
-    # vorlent's later tries get it; for 600 ms, longer than vorlent goes on
-    # trying, the check is given up.
-    t.put("hold:100", u("http://x/\r\nheld-briefly"))
-    t.check(driver("wait-owner", 2000).ok, "a check refused for 100 ms is tried again: repaired")
-    t.equal(driver("read").text("text"), "http://x/held-briefly", "text after the retried check")
+    # The driver keeps the clipboard open right after the change: for 1 s,
+    # vorlent's later tries get it after the release; for 3 s, longer than
+    # vorlent goes on trying (2.54 s), the check is given up.
+    held = t.put("hold:1000", u("http://x/\r\nheld-1-s"))
+    t.equal((held["held"], held["held_owner"]), ("1", "driver"),
+            "held 1 s with the broken URL still the driver's at the release")
+    owner = driver("wait-owner", 2000)
+    t.log("  measured: a check refused for 1 s repaired %s ms after the release" % owner["ms"])
+    t.check(owner.ok, "a check refused for 1 s is tried again after the release: %r" % owner)
+    t.equal(driver("read").text("text"), "http://x/held-1-s", "text after the retried check")
     given = "http://x/\r\nrefused"
-    t.put("hold:600", u(given))
+    held = t.put("hold:3000", u(given))
+    t.equal(held["held_owner"], "driver", "held 3 s, unrepaired at the release")
+    time.sleep(0.5)
     read = driver("read")
     t.equal((read["owner"], read.text("text")), ("driver", given),
             "a check refused for longer than vorlent tries is given up: owner and text")

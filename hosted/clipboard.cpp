@@ -437,6 +437,8 @@ int WINAPI GetPriorityClipboardFormat(UINT *paFormatPriorityList, int cFormats) 
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
+    if (call_fails(Call::IsClipboardFormatAvailable))
+        return FALSE;
     // Asked without opening the clipboard; a promised format counts.
     return format != 0 && find_entry(format) != nullptr;
 }

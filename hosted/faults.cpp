@@ -38,6 +38,7 @@ const char *call_name(Call call) {
         "CheckMenuItem",
         "OpenClipboard",
         "GetClipboardData",
+        "IsClipboardFormatAvailable",
         "SetClipboardData",
         "GetCursorPos",
         "GetMessageW",

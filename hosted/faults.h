@@ -20,6 +20,7 @@ enum class Call {
     CheckMenuItem,
     OpenClipboard,
     GetClipboardData,
+    IsClipboardFormatAvailable, // fails with FALSE, as for a format not offered
     SetClipboardData,
     GetCursorPos,
     GetMessageW, // fails with -1

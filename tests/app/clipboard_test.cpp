@@ -100,8 +100,14 @@ class ClipboardTest : public Scenario {
              [this] { front = join_viewer(hosted::ViewerBehaviour::Forwards); });
     }
 
-    void run() {
-        close_step();
+    // Ends the program: at once when the untimed steps are done, or at
+    // `close_at_ms` on the test clock for tests of timed steps.
+    void run(DWORD close_at_ms = 0) {
+        if (close_at_ms == 0)
+            close_step();
+        else
+            hosted::add_step_at(close_at_ms, "another program closes vorlent",
+                                [] { PostMessageW(main_window(), WM_CLOSE, 0, 0); });
         EXPECT_EQ(run_program(), 0);
         EXPECT_EQ(hosted::steps_left(), 0u) << "steps not run";
         EXPECT_EQ(chain(), (std::vector<HWND>{front, back})) << describe(chain());
@@ -269,26 +275,97 @@ TEST_F(ClipboardTest, CheckQueuedBeforeSwitchingOffStillRuns) {
     expect_clean_clipboard();
 }
 
+// The check finds the clipboard held open; the tries that follow come at
+// 20 ms and then 40 ms later, so a holder that lets go at 50 ms is outlasted
+// by the try at 60 ms.
 TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     HWND holder = hosted::create_foreign_window(u"holder", u"holder");
     Content held;
-    size_t opens = 0;
-    step("copy, then another program opens the clipboard", [&] {
+    int opens = 0;
+    hosted::add_step_at(100, "copy, then another program opens the clipboard", [&] {
+        opens = hosted::calls_made(hosted::Call::OpenClipboard);
         hosted::foreign_copy_text(copier(), u"ttp://held");
         ASSERT_TRUE(hosted::foreign_open_clipboard(holder));
         held = snapshot();
-        opens = hosted::clipboard_opens_by(main_window());
     });
-    step("it closes it again", [&] {
+    hosted::add_step_at(150, "look while it is held, then it closes it", [&] {
         EXPECT_EQ(hosted::clipboard_opener(), holder);
-        EXPECT_EQ(hosted::clipboard_opens_by(main_window()), opens);
+        expect_untouched(held);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 2)
+            << "the check and one try, both refused";
+        EXPECT_EQ(hosted::timers().size(), 1u) << "no try is waiting";
         hosted::foreign_close_clipboard();
     });
-    step("look", [&] {
-        expect_untouched(held); // that change is never repaired
+    hosted::add_step_at(170, "look after the next try, copy again", [&] {
+        expect_replaced_by(u"http://held");
+        EXPECT_TRUE(hosted::timers().empty()) << "a try is still waiting";
         hosted::foreign_copy_text(copier(), u"ttp://next");
     });
-    step("look at the next change", [&] { expect_replaced_by(u"http://next"); });
+    hosted::add_step_at(171, "look at the next change", [] { expect_replaced_by(u"http://next"); });
+    run(200);
+}
+
+// Switched off before its check ran: the check runs once, as any queued
+// check, but its refusal starts no tries, which would look at what is
+// copied while the watching is off.
+TEST_F(ClipboardTest, ACheckRefusedAfterSwitchingOffIsNotTriedAgain) {
+    HWND holder = hosted::create_foreign_window(u"holder", u"holder");
+    int opens = 0;
+    size_t timers = 0;
+    hosted::add_step_at(100, "switch off, copy, another program opens the clipboard", [&] {
+        opens = hosted::calls_made(hosted::Call::OpenClipboard);
+        timers = hosted::timers_set();
+        hosted::user_double_clicks_icon(main_window(), 0);
+        hosted::foreign_copy_text(copier(), u"ttp://queued");
+        ASSERT_TRUE(hosted::foreign_open_clipboard(holder));
+    });
+    hosted::add_step_at(125, "it closes it", [] { hosted::foreign_close_clipboard(); });
+    hosted::add_step_at(131, "copy a broken URL while off", [] {
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://while-off/\r\nx"));
+    });
+    hosted::add_step_at(1000, "look", [&] {
+        EXPECT_FALSE(connect_checked());
+        EXPECT_EQ(hosted::clipboard_text(), u"ttp://while-off/\r\nx") << "repaired while off";
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 1)
+            << "the queued check ran once";
+        EXPECT_EQ(hosted::timers_set() - timers, 0u) << "a try was set while off";
+    });
+    run(1100);
+}
+
+// Any program can send or post WM_TIMER with our timer's id: with no try
+// waiting it must not make vorlent look at the clipboard, switched off (when
+// a look would repair a text copied meanwhile) or on.
+TEST_F(ClipboardTest, AForgedRetryTimerExaminesNothing) {
+    Content copied;
+    int opens = 0;
+    size_t timers = 0;
+    auto forge = [&] {
+        copied = snapshot();
+        opens = hosted::calls_made(hosted::Call::OpenClipboard);
+        timers = hosted::timers_set();
+        EXPECT_EQ(SendMessageW(main_window(), WM_TIMER, CLIPBOARD_RETRY_TIMER, 0), 0);
+        EXPECT_TRUE(PostMessageW(main_window(), WM_TIMER, CLIPBOARD_RETRY_TIMER, 0));
+    };
+    auto expect_nothing_done = [&] {
+        expect_untouched(copied);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard), opens) << "examined";
+        EXPECT_EQ(hosted::timers_set(), timers) << "a timer was set";
+    };
+    step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
+    step("copy a broken URL while off, forge the timer", [&] {
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://forged/\r\nx"));
+        forge();
+    });
+    step("look, switch on", [&] {
+        expect_nothing_done();
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    step("forge the timer while on", [&] {
+        expect_replaced_by(u"http://forged/x"); // joining looked at it
+        forge();
+    });
+    step("look", expect_nothing_done);
     run();
 }
 

@@ -18,6 +18,7 @@ struct History {
     DWORD hold_ms = 0;
     int reads = 0;
     size_t most_timers = 0; // timers alive at any change it saw
+    DWORD repaired_at = 0;  // when it first heard of vorlent's replacement
 };
 
 void join_history(History &history) {
@@ -27,6 +28,8 @@ void join_history(History &history) {
                 if (history.next != NULL)
                     SendMessageW(history.next, message, wparam, lparam);
                 history.most_timers = std::max(history.most_timers, hosted::timers().size());
+                if (history.repaired_at == 0 && hosted::clipboard_owner() == main_window())
+                    history.repaired_at = hosted::clock_ms();
                 if (history.hold_ms > 0 && hosted::foreign_open_clipboard(window)) {
                     ++history.reads;
                     hosted::add_step_at(hosted::clock_ms() + history.hold_ms, "history closes",
@@ -64,7 +67,7 @@ class Neighbours : public Scenario {};
 struct Hold {
     const char *label;
     DWORD hold_ms;
-    bool repaired;
+    DWORD repaired_after_ms; // after the copy; 0: never repaired
 };
 
 std::ostream &operator<<(std::ostream &out, const Hold &hold) {
@@ -73,28 +76,30 @@ std::ostream &operator<<(std::ostream &out, const Hold &hold) {
 
 class BusyClipboard : public Scenario, public ::testing::WithParamInterface<Hold> {};
 
-// A refused check is tried again every 20 ms, ten times.
+// A refused check is tried again 20 ms later, then at intervals that double,
+// 7 times in all: at 20, 60, 140, 300, 620, 1260 and 2540 ms.
 TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
+    const DWORD copied_at = 6000; // the history reads at vorlent's joining too
     History history;
     history.hold_ms = GetParam().hold_ms;
     join_history(history);
-    // The history reads at vorlent's joining too; its retries are over by 500 ms.
     int opens_before_copy = -1, opens_after = -1;
-    copy_at(500, broken, &opens_before_copy);
-    hosted::add_step_at(1900, "look", [&] {
+    copy_at(copied_at, broken, &opens_before_copy);
+    hosted::add_step_at(12000, "look", [&] {
         opens_after = hosted::calls_made(hosted::Call::OpenClipboard);
         EXPECT_TRUE(hosted::timers().empty()) << "a retry timer is left";
     });
-    close_at(2000);
+    close_at(12100);
     EXPECT_EQ(run_program(), 0);
 
-    if (GetParam().repaired) {
+    if (GetParam().repaired_after_ms != 0) {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
         EXPECT_EQ(hosted::clipboard_owner(), main_window());
+        EXPECT_EQ(history.repaired_at - copied_at, GetParam().repaired_after_ms);
     } else {
         EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired after giving up";
-        // The check at the change, then ten retries, then nothing.
-        EXPECT_EQ(opens_after - opens_before_copy, 11);
+        // The check at the change, then seven retries, then nothing.
+        EXPECT_EQ(opens_after - opens_before_copy, 8);
     }
     EXPECT_LE(history.most_timers, 1u);
     EXPECT_TRUE(hosted::message_boxes().empty());
@@ -102,13 +107,13 @@ TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
     EXPECT_TRUE(clipboard_unlocked());
 }
 
-INSTANTIATE_TEST_SUITE_P(Holds, BusyClipboard,
-                         ::testing::Values(Hold{"free_at_first_retry", 10, true},
-                                           Hold{"free_at_second_retry", 30, true},
-                                           Hold{"free_at_fifth_retry", 90, true},
-                                           Hold{"free_at_last_retry", 190, true},
-                                           Hold{"never_free_in_time", 210, false}),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Holds, BusyClipboard,
+    ::testing::Values(Hold{"free_at_first_retry", 10, 20}, Hold{"free_at_second_retry", 30, 60},
+                      Hold{"free_at_third_retry", 90, 140}, Hold{"free_at_fifth_retry", 400, 620},
+                      Hold{"held_1_s", 1000, 1260}, Hold{"held_2_s_free_at_last_retry", 2000, 2540},
+                      Hold{"never_free_in_time", 2600, 0}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) {
     History history;
@@ -168,6 +173,30 @@ TEST_F(Neighbours, ARefusedTimerGivesUpAtOnce) {
     EXPECT_TRUE(hosted::timers().empty());
 }
 
+// A second refusal while a retry waits resets the timer; when the platform
+// refuses that, the change is given up and no timer is left ticking.
+TEST_F(Neighbours, ARefusedResetOfTheWaitingTimerLeavesNoTimer) {
+    History history;
+    history.hold_ms = 30;
+    join_history(history);
+    copy_at(500, broken);
+    hosted::add_step_at(535, "copy again while a retry waits; the reset refused", [] {
+        ASSERT_EQ(hosted::timers().size(), 1u) << "no retry is waiting";
+        hosted::fail_call(hosted::Call::SetTimer);
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://example.org/\r\nz"));
+    });
+    int opens = 0;
+    hosted::add_step_at(600, "look", [&] {
+        EXPECT_EQ(hosted::faults_fired(), 1);
+        EXPECT_TRUE(hosted::timers().empty()) << "a timer is left ticking";
+        opens = hosted::calls_made(hosted::Call::OpenClipboard);
+    });
+    close_at(1000);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::clipboard_text(), u"ttp://example.org/\r\nz");
+    EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard), opens) << "woken after giving up";
+}
+
 // vorlent first in the chain, a member behind it that stops answering.
 TEST_F(Neighbours, AHungSuccessorDelaysNothingForLongAndMissesTheNoticesItDidNotTake) {
     HWND hung = join_viewer(hosted::ViewerBehaviour::Forwards);
@@ -214,34 +243,118 @@ TEST_F(Neighbours, TheMenuOpensAndQuitWorksWhileTheSuccessorHangs) {
     EXPECT_EQ(hosted::clipboard_viewer(), hung);
 }
 
-const char16_t *const privacy_marks[] = {u"ExcludeClipboardContentFromMonitorProcessing",
-                                         u"CanIncludeInClipboardHistory",
-                                         u"CanUploadToCloudClipboard"};
+const char16_t exclude_mark[] = u"ExcludeClipboardContentFromMonitorProcessing";
+const char16_t history_mark[] = u"CanIncludeInClipboardHistory";
+const char16_t cloud_mark[] = u"CanUploadToCloudClipboard";
 
-class PrivacyMark : public Scenario, public ::testing::WithParamInterface<const char16_t *> {};
+std::string dword_bytes(DWORD value) {
+    return std::string(reinterpret_cast<const char *>(&value), sizeof value);
+}
 
-TEST_P(PrivacyMark, MarkedTextIsLeftWithEveryFormat) {
-    step("a password manager copies a broken URL with its mark", [] {
-        UINT mark = RegisterClipboardFormatW(GetParam());
-        ASSERT_TRUE(hosted::foreign_copy(
-            copier(), {hosted::unicode_text(broken), hosted::raw_format(mark, std::string(4, '\0')),
-                       hosted::raw_format(CF_TEXT, "http://example.com/a\r\nb")}));
+struct Mark {
+    const char16_t *name;
+    std::string bytes;
+    bool unrendered; // promised, never rendered by the copying program
+};
+
+struct MarkCase {
+    const char *label;
+    std::vector<Mark> marks;
+    bool repaired;
+};
+
+std::ostream &operator<<(std::ostream &out, const MarkCase &c) {
+    return out << c.label;
+}
+
+// The two consent marks hold a DWORD: 0 keeps the text out of the history or
+// the cloud, nonzero allows it. The exclusion mark counts by its presence.
+const MarkCase mark_cases[] = {
+    {"exclude_zero", {{exclude_mark, dword_bytes(0), false}}, false},
+    {"exclude_one", {{exclude_mark, dword_bytes(1), false}}, false},
+    {"exclude_one_byte", {{exclude_mark, "\1", false}}, false},
+    {"history_zero", {{history_mark, dword_bytes(0), false}}, false},
+    {"history_one", {{history_mark, dword_bytes(1), false}}, true},
+    {"history_all_bits", {{history_mark, dword_bytes(0xFFFFFFFF), false}}, true},
+    {"history_longer_than_a_dword", {{history_mark, dword_bytes(1) + "more", false}}, true},
+    {"history_three_bytes", {{history_mark, std::string("\1\0\0", 3), false}}, false},
+    {"history_one_byte", {{history_mark, "\1", false}}, false},
+    {"history_never_rendered", {{history_mark, "", true}}, false},
+    {"cloud_zero", {{cloud_mark, dword_bytes(0), false}}, false},
+    {"cloud_one", {{cloud_mark, dword_bytes(1), false}}, true},
+    {"both_one",
+     {{history_mark, dword_bytes(1), false}, {cloud_mark, dword_bytes(1), false}},
+     true},
+    {"history_one_cloud_zero",
+     {{history_mark, dword_bytes(1), false}, {cloud_mark, dword_bytes(0), false}},
+     false},
+    {"history_zero_cloud_one",
+     {{history_mark, dword_bytes(0), false}, {cloud_mark, dword_bytes(1), false}},
+     false},
+    {"both_one_and_exclude",
+     {{history_mark, dword_bytes(1), false},
+      {cloud_mark, dword_bytes(1), false},
+      {exclude_mark, "\1", false}},
+     false},
+};
+
+class PrivacyMark : public Scenario, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(PrivacyMark, MarkedTextIsLeftWithEveryFormatAndAllowedTextIsRepaired) {
+    const MarkCase &c = GetParam();
+    step("a password manager copies a broken URL with its marks", [&] {
+        std::vector<hosted::ClipFormat> formats = {
+            hosted::unicode_text(broken), hosted::raw_format(CF_TEXT, "http://example.com/a\r\nb")};
+        for (const Mark &mark : c.marks) {
+            formats.push_back(hosted::raw_format(RegisterClipboardFormatW(mark.name), mark.bytes));
+            formats.back().unrendered = mark.unrendered;
+        }
+        ASSERT_TRUE(hosted::foreign_copy(copier(), formats));
     });
     DWORD sequence = 0;
     step("remember", [&] { sequence = hosted::clipboard_sequence(); });
     close_step();
     EXPECT_EQ(run_program(), 0);
-    EXPECT_EQ(hosted::clipboard_text(), broken);
-    EXPECT_EQ(hosted::clipboard_formats().size(), 3u);
-    EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "the clipboard was emptied or set";
-    EXPECT_EQ(hosted::clipboard_owner(), copier());
+    if (c.repaired) {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_formats(), std::vector<UINT>{CF_UNICODETEXT});
+        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+    } else {
+        EXPECT_EQ(hosted::clipboard_text(), broken);
+        EXPECT_EQ(hosted::clipboard_formats().size(), 2 + c.marks.size());
+        EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "the clipboard was emptied or set";
+        EXPECT_EQ(hosted::clipboard_owner(), copier());
+    }
+    EXPECT_TRUE(clipboard_unlocked()) << "a mark was left locked";
+    EXPECT_EQ(hosted::memory_misuses(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Marks, PrivacyMark, ::testing::ValuesIn(privacy_marks),
-                         [](const auto &info) {
-                             std::u16string name(info.param);
-                             return std::string(name.begin(), name.end());
-                         });
+INSTANTIATE_TEST_SUITE_P(Marks, PrivacyMark, ::testing::ValuesIn(mark_cases),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+// A mark whose value cannot be had, because the platform refuses it, is
+// taken as a refusal.
+TEST_F(Neighbours, AConsentMarkThatCannotBeReadKeepsTheTextAlone) {
+    const hosted::Call calls[] = {hosted::Call::GetClipboardData, hosted::Call::GlobalLock};
+    for (hosted::Call call : calls) {
+        SetUp();
+        SCOPED_TRACE(hosted::call_name(call));
+        step("copy a broken URL marked 1, its first read refused", [call] {
+            hosted::fail_call(call);
+            ASSERT_TRUE(hosted::foreign_copy(
+                copier(),
+                {hosted::unicode_text(broken),
+                 hosted::raw_format(RegisterClipboardFormatW(history_mark), dword_bytes(1))}));
+        });
+        close_step();
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_EQ(hosted::faults_fired(), 1);
+        EXPECT_EQ(hosted::clipboard_text(), broken);
+        EXPECT_EQ(hosted::clipboard_owner(), copier());
+        EXPECT_TRUE(clipboard_unlocked());
+        TearDown();
+    }
+}
 
 TEST_F(Neighbours, ARegisteredFormatThatIsNoMarkDoesNotStopTheRepair) {
     step("copy a broken URL with a private format", [] {

@@ -174,4 +174,65 @@ TEST_F(PinnedOrderTest, AfterALeaveThatDidNotTakeTheJoinNeverFollowsItself) {
     EXPECT_EQ(hosted::foreign_viewer_draws(other), 1) << "only its own joining reached it";
 }
 
+// Only the retry's own timer id is the retry: a WM_TIMER with another id
+// (a timer of another part of vorlent, or one another program posts) leaves
+// the waiting try as it was, to come at its own time.
+TEST_F(PinnedOrderTest, OnlyTheRetryTimersIdRunsTheRetry) {
+    HWND holder = hosted::create_foreign_window(u"holder", u"holder");
+    hosted::add_step_at(100, "copy, then another program opens the clipboard", [=] {
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://waiting/\r\nx"));
+        ASSERT_TRUE(hosted::foreign_open_clipboard(holder));
+    });
+    hosted::add_step_at(110, "WM_TIMER with another id while the try waits", [] {
+        ASSERT_EQ(hosted::timers().size(), 1u) << "no try is waiting";
+        DWORD due = hosted::timers()[0].due;
+        int opens = hosted::calls_made(hosted::Call::OpenClipboard);
+        const UINT_PTR others[] = {CLIPBOARD_RETRY_TIMER + 1, CLIPBOARD_RETRY_TIMER + 2, 0x7A11};
+        for (UINT_PTR id : others)
+            SendMessageW(main_window(), WM_TIMER, id, 0);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard), opens) << "a try ran";
+        ASSERT_EQ(hosted::timers().size(), 1u) << "the waiting try is gone";
+        EXPECT_EQ(hosted::timers()[0].due, due) << "the waiting try was moved";
+        hosted::foreign_close_clipboard();
+    });
+    hosted::add_step_at(121, "look after the try", [] {
+        EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"http://waiting/x"));
+    });
+    hosted::add_step_at(200, "another program closes vorlent",
+                        [] { PostMessageW(main_window(), WM_CLOSE, 0, 0); });
+    EXPECT_EQ(run_program(), 0);
+}
+
+// The owner test comes before the privacy marks: the check that follows
+// vorlent's own replacement, and every later one while the replacement
+// stays, costs no look-up of the marks.
+TEST_F(PinnedOrderTest, OurOwnContentCostsNoLookUpOfTheMarks) {
+    int lookups = 0, reads = 0, opens = 0;
+    step("copy a broken URL whose history mark allows it", [&] {
+        lookups = hosted::calls_made(hosted::Call::IsClipboardFormatAvailable);
+        reads = hosted::calls_made(hosted::Call::GetClipboardData);
+        DWORD allowed = 1;
+        ASSERT_TRUE(hosted::foreign_copy(
+            copier(), {hosted::unicode_text(u"ttp://allowed/\r\nx"),
+                       hosted::raw_format(RegisterClipboardFormatW(u"CanIncludeInClipboardHistory"),
+                                          std::string((const char *)&allowed, sizeof allowed))}));
+    });
+    step("look, then check once more", [&] {
+        ASSERT_EQ(hosted::clipboard_text(), std::u16string(u"http://allowed/x"));
+        // The copy's check looked up the three marks and read the one there
+        // and the text; the check of the replacement looked up nothing.
+        EXPECT_EQ(hosted::calls_made(hosted::Call::IsClipboardFormatAvailable) - lookups, 3);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::GetClipboardData) - reads, 2);
+        lookups = hosted::calls_made(hosted::Call::IsClipboardFormatAvailable);
+        reads = hosted::calls_made(hosted::Call::GetClipboardData);
+        opens = hosted::calls_made(hosted::Call::OpenClipboard);
+        SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 1);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::IsClipboardFormatAvailable), lookups);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::GetClipboardData), reads);
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
 } // namespace

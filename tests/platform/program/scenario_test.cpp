@@ -27,10 +27,13 @@ class Scenario : public PlatformTest {
     }
 };
 
+// The program's own content, its repair or a broken URL set with its window
+// as the opener, is not examined: the second would be repaired if it were.
 TEST_F(Scenario, ARepairReachesTheClipboardThroughAChainAndIsNotExaminedAgain) {
     HWND member = NULL;
     HWND member_next = NULL;
     int member_draws = 0;
+    int draws_before = 0;
     Step join = [&] {
         member = own_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
             if (m == WM_DRAWCLIPBOARD) {
@@ -53,11 +56,26 @@ TEST_F(Scenario, ARepairReachesTheClipboardThroughAChainAndIsNotExaminedAgain) {
     };
     int exit_code = run_program_with({
         join,
-        [] { copy(TEXT("ttp://through/a/chain")); },
+        [&] {
+            draws_before = member_draws; // the platform may announce the joining
+            copy(TEXT("ttp://through/a/chain"));
+        },
         [&] {
             EXPECT_EQ(clipboard_text(), Text(TEXT("http://through/a/chain")));
             EXPECT_EQ(GetClipboardOwner(), program_window()) << "the replacement is the program's";
-            EXPECT_GE(member_draws, 2) << "the member heard of the copy and of the replacement";
+            EXPECT_EQ(member_draws - draws_before, 2)
+                << "the member heard of the copy and of the replacement, and of nothing more";
+            draws_before = member_draws;
+            ASSERT_TRUE(OpenClipboard(program_window()));
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, text_block(TEXT("ttp://the/program/s/own")));
+            CloseClipboard();
+        },
+        [&] {
+            EXPECT_EQ(member_draws - draws_before, 1) << "the change of the program's own content";
+            EXPECT_EQ(clipboard_text(), Text(TEXT("ttp://the/program/s/own")))
+                << "the program examined its own content";
+            EXPECT_EQ(GetClipboardOwner(), program_window());
             ChangeClipboardChain(member, member_next);
         },
         close_program(),
