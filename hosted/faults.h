@@ -28,6 +28,9 @@ enum class Call {
     RegisterClipboardFormatW,
     RegisterWindowMessageW,
     ChangeClipboardChain,
+    GetThreadDesktop,
+    GetUserObjectInformationW,
+    ChangeWindowMessageFilterEx,
     Count
 };
 
