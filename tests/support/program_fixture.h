@@ -19,6 +19,8 @@ inline void reset_program_state() {
     next_viewer = NULL;
     memset(&paint_info, 0, sizeof paint_info);
     clipboard_retries_left = 0;
+    tray_retries_left = 0;
+    window_set_up = 0;
     taskbar_created_message = 0;
 }
 
