@@ -29,8 +29,7 @@ extern HWND next_viewer; // our successor in the clipboard viewer chain, or NULL
 extern PAINTSTRUCT paint_info;
 extern int clipboard_retries_left; // retries still to come; nonzero while the retry timer is set
 extern int tray_retries_left;      // tries of the icon's add still to come; nonzero while waiting
-extern int
-    window_set_up; // 1 from a successful set-up until the teardown: the program runs normally
+extern int window_set_up;          // 1 from a successful set-up to the teardown: running normally
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
 // repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is
