@@ -3,21 +3,30 @@
 #include "vorlent.h"
 
 PAINTSTRUCT paint_info;
+int window_set_up = 0;
 
 int on_create(HWND window) {
+    hear_taskbar_created(window);
+    // A shell not yet ready may take the icon later: the watching starts
+    // meanwhile, with its menu (the switch's record) and the chain.
     if (set_tray_icon(window, icon_connected, 0) != 0)
         return -1;
     if (create_tray_menu() != 0) {
+        stop_retrying_tray_icon(window);
         remove_tray_icon(window); // the process ends: leave no icon behind
         return -1;
     }
     // Joined last: only a window with its icon and menu watches the clipboard.
     join_viewer_chain(window);
+    window_set_up = 1;
     return 0;
 }
 
 void on_teardown(HWND window) {
+    // First, so that a shell announcing itself from here on adds no icon.
+    window_set_up = 0;
     // Every step is harmless when repeated, so close and destroy may both run it.
+    stop_retrying_tray_icon(window);
     remove_tray_icon(window);
     leave_viewer_chain(window);
     stop_retrying_clipboard(window);
@@ -59,6 +68,15 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
             return retry_clipboard(window);
         if (wparam == CHAIN_WATCHDOG_TIMER)
             return on_chain_watchdog(window);
+        if (wparam == TRAY_RETRY_TIMER) {
+            // The shell still refuses the icon: without it, the user has no
+            // way to switch or quit, so the program ends as a failed set-up.
+            if (retry_tray_icon(window, present_tray_picture()) != 0) {
+                on_teardown(window);
+                PostQuitMessage(0);
+            }
+            return 0;
+        }
         return DefWindowProcW(window, message, wparam, lparam);
     case WM_COMMAND:
         // Compared whole: a nonzero notification code in the high half matches nothing.

@@ -16,14 +16,40 @@ static void show_startup_error(LPCWSTR text) {
 
 // Two starts at the same moment both pass the window test before either
 // window exists; only one of them can create this. It is held until the
-// process ends.
-static const WCHAR instance_mutex_name[] = TEXT("Local\\vorlent single instance");
+// process ends. One per desktop, as the window test sees only the windows of
+// its own desktop: desktop switchers make several in one session, and the
+// session's namespace ("Local") alone would refuse a start on a second one.
+static const WCHAR instance_mutex_prefix[] = TEXT("Local\\vorlent single instance on ");
+// Without the desktop's name: one per session, the safer side of the rule.
+static const WCHAR instance_mutex_fallback[] = TEXT("Local\\vorlent single instance");
+// The platform's limit for an object's name (MAX_PATH).
+#define INSTANCE_MUTEX_ROOM 260
+
+static void make_instance_mutex_name(WCHAR *name) {
+    const DWORD prefix = sizeof instance_mutex_prefix / sizeof(WCHAR) - 1;
+    memcpy(name, instance_mutex_prefix, prefix * sizeof(WCHAR));
+    // A desktop's name holds no backslash, so it is one name in that namespace.
+    HDESK desktop = GetThreadDesktop(GetCurrentThreadId());
+    DWORD room = (INSTANCE_MUTEX_ROOM - prefix) * sizeof(WCHAR);
+    DWORD needed = 0;
+    name[prefix] = 0;
+    if (desktop != NULL &&
+        GetUserObjectInformationW(desktop, UOI_NAME, name + prefix, room, &needed) &&
+        name[prefix] != 0) {
+        name[INSTANCE_MUTEX_ROOM - 1] = 0; // the platform writes nothing past `room`
+        return;
+    }
+    // Not known, empty, or too long for a name: the one name of the session.
+    memcpy(name, instance_mutex_fallback, sizeof instance_mutex_fallback);
+}
 
 static int another_instance(void) {
     // Class and title must both match; the window found is left alone.
     if (FindWindowW(main_window_name, main_window_name) != NULL)
         return 1;
-    HANDLE mutex = CreateMutexW(NULL, FALSE, instance_mutex_name);
+    WCHAR mutex_name[INSTANCE_MUTEX_ROOM];
+    make_instance_mutex_name(mutex_name);
+    HANDLE mutex = CreateMutexW(NULL, FALSE, mutex_name);
     if (mutex != NULL && GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return 1;

@@ -73,8 +73,14 @@ void toggle_connect(HWND window) {
     }
 }
 
+HICON present_tray_picture(void) {
+    return watching() ? icon_connected : icon_disconnected;
+}
+
 void on_taskbar_created(HWND window) {
-    if (tray_menu == NULL)
-        return; // the set-up failed or has not got this far
-    restore_tray_icon(window, watching() ? icon_connected : icon_disconnected);
+    // Before the set-up succeeded, or after the teardown (a broadcast queued
+    // behind WM_CLOSE), an icon added now would outlive the process.
+    if (!window_set_up)
+        return;
+    restore_tray_icon(window, present_tray_picture());
 }

@@ -10,10 +10,12 @@
 #define WM_TRAY_CALLBACK 0x1400   // mouse events on the tray icon
 #define WM_CLIPBOARD_CHECK 0x1401 // deferred look at the clipboard after a change
 
-// The timers of the main window: another try at a check that found the
-// clipboard held open by another program; the wait for a chain notice of a
-// change the format listener heard of.
+// The main window's timers: another try at a check that found the
+// clipboard held open by another program; another try at adding the tray
+// icon that a shell not yet ready refused at start; the wait for a chain
+// notice of a change the format listener heard of.
 #define CLIPBOARD_RETRY_TIMER 1
+#define TRAY_RETRY_TIMER 2
 #define CHAIN_WATCHDOG_TIMER 3
 
 // Commands of the tray menu.
@@ -28,6 +30,8 @@ extern HMENU tray_menu;  // its "&Connect" check mark is the watching switch
 extern HWND next_viewer; // our successor in the clipboard viewer chain, or NULL
 extern PAINTSTRUCT paint_info;
 extern int clipboard_retries_left; // retries still to come; nonzero while the retry timer is set
+extern int tray_retries_left;      // tries of the icon's add still to come; nonzero while waiting
+extern int window_set_up;          // 1 from a successful set-up to the teardown: running normally
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
 // repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is
@@ -65,18 +69,30 @@ LRESULT on_chain_watchdog(HWND window);
 
 // Tray icon: 0 when the platform took it, 1 after telling the user it did not.
 // With no shell yet (no taskbar window), a refused add is not reported: the
-// icon is added when the shell announces itself.
+// icon is added when the shell announces itself. A shell that has its
+// taskbar but refuses the add is asked again from the retry timer for a few
+// seconds; the add counts as taken meanwhile.
 int set_tray_icon(HWND window, HICON icon, int modify);
 void remove_tray_icon(HWND window);
-// Puts the icon back after the shell restarted and forgot it; no box.
+// Puts the icon back after the shell restarted and forgot it, or announced
+// itself while a refused add waits; no box.
 void restore_tray_icon(HWND window, HICON icon);
+// The retry timer's turn: 0 while the icon is in or may still come; 1 when
+// the shell still refuses it at the end, after the box: the program ends.
+int retry_tray_icon(HWND window, HICON icon);
+void stop_retrying_tray_icon(HWND window);
 // The message the shell broadcasts when it (re)starts, 0 when unknown.
 extern UINT taskbar_created_message;
+// Lets the shell's announcement reach the window from a less trusted shell
+// when this program runs elevated.
+void hear_taskbar_created(HWND window);
 
 // Tray menu and the connect switch.
 int create_tray_menu(void);
 LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam);
 void toggle_connect(HWND window);
+// The picture of the present state of the switch.
+HICON present_tray_picture(void);
 // The shell restarted: the icon comes back with the picture of the present state.
 void on_taskbar_created(HWND window);
 

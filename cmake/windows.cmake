@@ -21,7 +21,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/res/vorlent.rc PROPERTIES
   OBJECT_DEPENDS "${VORLENT_ICONS};${VORLENT_RES_DIR}/vorlent.manifest")
 
 add_executable(vorlent WIN32 ${VORLENT_TEXT_SOURCES} ${VORLENT_APP_SOURCES}
-  ${CMAKE_SOURCE_DIR}/res/vorlent.rc ${VORLENT_ICONS})
+  ${CMAKE_SOURCE_DIR}/win32/stack_protector.cpp ${CMAKE_SOURCE_DIR}/res/vorlent.rc ${VORLENT_ICONS})
 target_include_directories(vorlent PRIVATE
   ${CMAKE_SOURCE_DIR}/text ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/res ${VORLENT_RES_DIR}
   ${VORLENT_PLATFORM_DIR})
@@ -35,7 +35,10 @@ target_compile_options(vorlent PRIVATE
   # Source paths (in assertion reports) relative, so that every build tree
   # gives the same bytes.
   "$<$<COMPILE_LANGUAGE:CXX>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>"
-  "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>")
+  "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Os>"
+  # Functions with arrays or addresses of locals check their frame on return
+  # (the guard comes from win32/stack_protector.cpp).
+  "$<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>")
 # Except the joining copy and the length count: GCC vectorizes the block
 # copy only from -O2, and at -Os a long text takes five times as long.
 # vorlent.exe grows by 1 KiB.
@@ -49,7 +52,13 @@ target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++
   -Wl,--gc-sections -Wl,--no-insert-timestamp "$<$<NOT:$<CONFIG:Debug>>:-s>"
   # Windows 7 is the oldest system the headers and the manifest target.
   -Wl,--major-os-version,6,--minor-os-version,1
-  -Wl,--major-subsystem-version,6,--minor-subsystem-version,1)
+  -Wl,--major-subsystem-version,6,--minor-subsystem-version,1
+  # Hardening the loader applies: relocatable at a random base (also above
+  # 4 GiB), no code run from data, and no compatibility shims under Remote
+  # Desktop. The linker's defaults, named so that none is lost.
+  -Wl,--dynamicbase,--high-entropy-va,--nxcompat,--tsaware
+  # The map names where __stack_chk_fail came from, for build.hardening.
+  -Wl,-Map=${CMAKE_BINARY_DIR}/vorlent.map)
 
 # The reference for the start-up time (bench/latency_compare.sh), built the
 # same way; never part of the default build.

@@ -35,6 +35,10 @@ void cmd_burst(const std::vector<std::string> &words);
 void cmd_tray_delete(const std::vector<std::string> &words);
 void cmd_broadcast(const std::vector<std::string> &words);
 void cmd_endsession(const std::vector<std::string> &words);
+void cmd_close_then_broadcast(const std::vector<std::string> &words);
+void cmd_fake_tray(const std::vector<std::string> &words);
+void cmd_fake_tray_calls(const std::vector<std::string> &words);
+void cmd_fake_tray_gone(const std::vector<std::string> &words);
 
 struct Command {
     const char *name;
@@ -75,6 +79,10 @@ static const Command commands[] = {
     {"tray-delete", cmd_tray_delete},
     {"broadcast", cmd_broadcast},
     {"endsession", cmd_endsession},
+    {"close-then-broadcast", cmd_close_then_broadcast},
+    {"fake-tray", cmd_fake_tray},
+    {"fake-tray-calls", cmd_fake_tray_calls},
+    {"fake-tray-gone", cmd_fake_tray_gone},
 };
 
 void run_command(const std::vector<std::string> &words) {

@@ -1,5 +1,7 @@
 // Driver commands that play the shell and the session for vorlent: a shell
-// that restarts and has forgotten every icon, and the end of the session.
+// that restarts and has forgotten every icon, a notification area played
+// by the driver (one not ready yet, or one that counts what it is asked),
+// and the end of the session.
 #include "driver.h"
 
 #include <shellapi.h>
@@ -58,4 +60,80 @@ void cmd_endsession(const std::vector<std::string> &words) {
              query_sent != 0, (unsigned long)query, end_sent != 0, (unsigned long)end,
              already_gone ? 1 : 0, terminated ? 1 : 0, gone ? 1 : 0);
     reply(query_sent != 0 && end_sent != 0 && gone, text);
+}
+
+// close-then-broadcast NAME: posts WM_CLOSE to vorlent's main window and,
+// right behind it in its queue, the registered message NAME to every
+// top-level window: a shell announcing itself while vorlent is closed.
+void cmd_close_then_broadcast(const std::vector<std::string> &words) {
+    std::wstring name = words.size() > 1 ? unescape(words[1]) : L"";
+    HWND window = find_vorlent();
+    UINT message = RegisterWindowMessageW(name.c_str());
+    BOOL closed = window != NULL && PostMessageW(window, WM_CLOSE, 0, 0);
+    BOOL posted = closed && message != 0 && PostMessageW(HWND_BROADCAST, message, 0, 0);
+    char text[80];
+    snprintf(text, sizeof text, "closed=%d message=%04x posted=%d", closed ? 1 : 0, message,
+             posted ? 1 : 0);
+    reply(closed && posted, text);
+}
+
+// The driver as the shell's notification area: a window of the taskbar's
+// class, found before the shell's own, that takes (or refuses) the icon
+// requests Shell_NotifyIconW sends it as WM_COPYDATA, and counts them by
+// their NIM_ message.
+static HWND fake_tray = NULL;
+static BOOL fake_tray_answer = FALSE;
+static long fake_tray_calls[3] = {0, 0, 0}; // NIM_ADD, NIM_MODIFY, NIM_DELETE
+
+static LRESULT CALLBACK fake_tray_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_COPYDATA) {
+        const COPYDATASTRUCT *data = (const COPYDATASTRUCT *)lparam;
+        if (data != NULL && data->dwData < 3)
+            ++fake_tray_calls[data->dwData];
+        return fake_tray_answer; // what Shell_NotifyIconW returns
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+static std::string fake_tray_counts(void) {
+    char text[96];
+    snprintf(text, sizeof text, "adds=%ld modifies=%ld deletes=%ld", fake_tray_calls[0],
+             fake_tray_calls[1], fake_tray_calls[2]);
+    return text;
+}
+
+// fake-tray refuse|accept: makes that window (or changes its answer), the
+// counts at 0; first=1 when FindWindowW finds it before the shell's own, so
+// that Shell_NotifyIconW talks to it. A refusing one is a shell at logon
+// whose tray does not take icons yet.
+void cmd_fake_tray(const std::vector<std::string> &words) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSW window_class = {};
+        window_class.lpfnWndProc = fake_tray_proc;
+        window_class.hInstance = GetModuleHandleW(NULL);
+        window_class.lpszClassName = L"Shell_TrayWnd";
+        registered = RegisterClassW(&window_class) != 0;
+    }
+    fake_tray_answer = words.size() > 1 && words[1] == "accept";
+    if (fake_tray == NULL)
+        fake_tray = CreateWindowExW(0, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
+                                    GetModuleHandleW(NULL), NULL);
+    fake_tray_calls[0] = fake_tray_calls[1] = fake_tray_calls[2] = 0;
+    bool first = fake_tray != NULL && FindWindowW(L"Shell_TrayWnd", NULL) == fake_tray;
+    reply(first, first ? "first=1" : "first=0");
+}
+
+// fake-tray-calls: the requests it had; fake-tray-gone: the same, and it is
+// destroyed, so that the shell's own tray takes the requests again.
+void cmd_fake_tray_calls(const std::vector<std::string> &words) {
+    (void)words;
+    reply(fake_tray != NULL, fake_tray_counts());
+}
+
+void cmd_fake_tray_gone(const std::vector<std::string> &words) {
+    (void)words;
+    bool had = fake_tray != NULL && DestroyWindow(fake_tray);
+    fake_tray = NULL;
+    reply(had, fake_tray_counts());
 }

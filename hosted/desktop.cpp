@@ -18,6 +18,7 @@ void reset_desktop() {
     internal::reset_timers();
     internal::reset_kernel_objects();
     internal::reset_atoms();
+    internal::reset_desktops();
     reset_faults();
     reset_global_memory();
     internal::start_shell_at_reset();

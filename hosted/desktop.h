@@ -107,10 +107,12 @@ struct WindowInfo {
     DWORD style;
     DWORD ex_style;
     HINSTANCE instance;
-    RECT rect;        // screen coordinates
-    bool visible;     // WS_VISIBLE at creation, or set_window_visible()
-    bool needs_paint; // invalidated and not yet validated
-    bool destroyed;   // WM_DESTROY and WM_NCDESTROY have been sent
+    RECT rect;              // screen coordinates
+    bool visible;           // WS_VISIBLE at creation, or set_window_visible()
+    bool needs_paint;       // invalidated and not yet validated
+    bool destroyed;         // WM_DESTROY and WM_NCDESTROY have been sent
+    std::u16string desktop; // the thread's desktop when it was made
+    bool shell;             // made by the shell's process (the taskbar), not the test program's
 };
 
 // A registered class, as RegisterClassW was given it.
@@ -244,7 +246,9 @@ void shell_starts();
 // Both, as when Explorer is restarted.
 void shell_restarts();
 bool shell_running();
-// The taskbar window while the shell runs, else NULL.
+// The taskbar window while the shell runs, else NULL. It belongs to the
+// shell's process and thread (GetWindowThreadProcessId); every other window,
+// those standing for other programs included, to the one test process.
 HWND taskbar_window();
 
 // The session ends: WM_QUERYENDSESSION(0, flags) is sent to every top-level
@@ -260,6 +264,18 @@ struct ProgramTerminated : std::runtime_error {
     ProgramTerminated() : std::runtime_error("hosted: the program's process was ended") {}
 };
 [[noreturn]] void terminate_program();
+
+// ---- Desktops and the message filter ---------------------------------------
+
+// The program's thread is on the desktop "Default" from the reset on. This
+// moves it (and the windows it makes from then on) to the desktop `name`,
+// made if needed, as a desktop switcher starts a program there. FindWindowW
+// sees only the windows of the thread's desktop; everything else (the
+// clipboard, the shell, broadcasts) stays shared, as the window station's.
+void switch_thread_desktop(const std::u16string &name);
+std::u16string thread_desktop();
+// ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW) is in force.
+bool message_allowed_through_filter(HWND window, UINT message);
 
 // ---- Message boxes ---------------------------------------------------------
 

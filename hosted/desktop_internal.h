@@ -92,6 +92,10 @@ void reset_resources();
 void reset_timers();
 void reset_kernel_objects();
 void reset_atoms();
+void reset_desktops();
+
+// The name of the desktop the program's thread is on now.
+const std::u16string &thread_desktop_name();
 
 } // namespace internal
 } // namespace hosted

@@ -47,6 +47,9 @@ const char *call_name(Call call) {
         "RegisterClipboardFormatW",
         "RegisterWindowMessageW",
         "ChangeClipboardChain",
+        "GetThreadDesktop",
+        "GetUserObjectInformationW",
+        "ChangeWindowMessageFilterEx",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(Call::Count),
                   "a call without a name");

@@ -29,6 +29,9 @@ enum class Call {
     RegisterClipboardFormatW,
     RegisterWindowMessageW,
     ChangeClipboardChain,
+    GetThreadDesktop,
+    GetUserObjectInformationW,
+    ChangeWindowMessageFilterEx,
     Count
 };
 

@@ -56,6 +56,7 @@ VORLENT_DECLARE_HANDLE(HICON);
 VORLENT_DECLARE_HANDLE(HMENU);
 VORLENT_DECLARE_HANDLE(HBRUSH);
 VORLENT_DECLARE_HANDLE(HDC);
+VORLENT_DECLARE_HANDLE(HDESK);
 #undef VORLENT_DECLARE_HANDLE
 typedef HICON HCURSOR;
 typedef void *HANDLE;
@@ -145,6 +146,12 @@ typedef struct _NOTIFYICONDATAW {
     HICON hBalloonIcon;
 } NOTIFYICONDATAW;
 
+// What ChangeWindowMessageFilterEx can report back about the filter.
+typedef struct tagCHANGEFILTERSTRUCT {
+    DWORD cbSize;
+    DWORD ExtStatus;
+} CHANGEFILTERSTRUCT, *PCHANGEFILTERSTRUCT;
+
 typedef struct tagTPMPARAMS {
     UINT cbSize;
     RECT rcExclude;
@@ -194,6 +201,7 @@ typedef struct tagTPMPARAMS {
 // Error codes GetLastError gives.
 #define ERROR_SUCCESS 0
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_INSUFFICIENT_BUFFER 122
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_TIMEOUT 1460
@@ -231,6 +239,14 @@ typedef struct tagTPMPARAMS {
 #define NIF_ICON 0x00000002
 #define NIF_TIP 0x00000004
 
+// Window message filter of a window (User Interface Privilege Isolation).
+#define MSGFLT_RESET 0
+#define MSGFLT_ALLOW 1
+#define MSGFLT_DISALLOW 2
+
+// Desktops.
+#define UOI_NAME 2
+
 // Clipboard formats.
 #define CF_TEXT 1
 #define CF_OEMTEXT 7
@@ -257,6 +273,8 @@ void WINAPI SetLastError(DWORD dwErrCode);
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
                            LPCWSTR lpName);
 BOOL WINAPI CloseHandle(HANDLE hObject);
+DWORD WINAPI GetCurrentThreadId(void);
+DWORD WINAPI GetCurrentProcessId(void);
 
 // USER32: classes, windows and messages
 ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass);
@@ -266,6 +284,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 LRESULT WINAPI DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 BOOL WINAPI IsWindow(HWND hWnd);
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, DWORD *lpdwProcessId);
 BOOL WINAPI GetWindowRect(HWND hWnd, RECT *lpRect);
 HDC WINAPI BeginPaint(HWND hWnd, PAINTSTRUCT *lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT *lpPaint);
@@ -286,6 +305,13 @@ BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 BOOL WINAPI SetForegroundWindow(HWND hWnd);
 BOOL WINAPI GetCursorPos(POINT *lpPoint);
+BOOL WINAPI ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
+                                        PCHANGEFILTERSTRUCT pChangeFilterStruct);
+
+// USER32: desktops
+HDESK WINAPI GetThreadDesktop(DWORD dwThreadId);
+BOOL WINAPI GetUserObjectInformationW(HANDLE hObj, int nIndex, LPVOID pvInfo, DWORD nLength,
+                                      DWORD *lpnLengthNeeded);
 
 // USER32: clipboard and viewer chain
 BOOL WINAPI OpenClipboard(HWND hWndNewOwner);

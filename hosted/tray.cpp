@@ -23,6 +23,7 @@ HWND taskbar = NULL;
 // The taskbar at the bottom of a 1024x768 screen.
 void make_taskbar_window() {
     taskbar = create_foreign_window(u"Shell_TrayWnd", u"", NULL);
+    internal::live_window(taskbar)->shell = true;
     set_window_rect(taskbar, RECT{0, 728, 1024, 768});
 }
 

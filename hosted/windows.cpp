@@ -315,6 +315,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     info.visible = false;
     info.needs_paint = false;
     info.destroyed = false;
+    info.desktop = thread_desktop_name();
+    info.shell = false;
     window_table[window] = info;
     creation_order.push_back(window);
 
@@ -400,7 +402,8 @@ HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
     // The newest window is the top of the z-order, where the search starts.
     for (auto it = creation_order.rbegin(); it != creation_order.rend(); ++it) {
         WindowInfo *info = live_window(*it);
-        if (info == nullptr)
+        // Only the windows of the calling thread's desktop are searched.
+        if (info == nullptr || info->desktop != thread_desktop_name())
             continue;
         if (lpClassName != NULL && !same_text_nocase(info->class_name, class_name))
             continue;

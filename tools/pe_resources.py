@@ -40,7 +40,7 @@ class PeFile:
         else:
             raise PeError(f"{path}: unknown optional header magic {magic:#x}")
         self.pe32plus = magic == 0x20B
-        (self.subsystem,) = struct.unpack_from("<H", d, optional + 68)
+        (self.subsystem, self.dll_characteristics) = struct.unpack_from("<HH", d, optional + 68)
         (directory_count,) = struct.unpack_from("<I", d, count_at)
         self.directories = [struct.unpack_from("<II", d, directories + 8 * i)
                             for i in range(directory_count)]

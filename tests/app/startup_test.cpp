@@ -210,15 +210,27 @@ TEST_F(StartupTest, RefusedWindowEndsTheStartWithABox) {
     EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
 }
 
-TEST_F(StartupTest, RefusedIconEndsTheStartBeforeMenuAndChain) {
+// A shell that refuses the icon for good: the watching goes on while the add
+// is tried again, then the box, and the program ends as after a failed set-up.
+TEST_F(StartupTest, IconRefusedForGoodEndsTheStartAfterTheRetries) {
     HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
-    hosted::fail_call(hosted::Call::NotifyIconAdd);
-    step("never reached", [] { ADD_FAILURE() << "the loop kept running after the refusal"; });
+    hosted::fail_call(hosted::Call::NotifyIconAdd, 1, true);
+    hosted::fail_call(hosted::Call::NotifyIconModify, 1, true);
+    hosted::add_step_at(1000, "copy a broken URL while the add is retried",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://x/y")); });
+    hosted::add_step_at(1001, "look", [] {
+        EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"http://x/y"));
+        EXPECT_TRUE(hosted::message_boxes().empty()) << box_list();
+    });
+    hosted::add_step_at(60000, "never reached",
+                        [] { ADD_FAILURE() << "the loop kept running after the refusal"; });
     EXPECT_EQ(run_program(), 0);
     expect_one_box(cannot_set_icon);
-    EXPECT_EQ(hosted::menus_created(), 0u) << "the menu was built";
+    EXPECT_EQ(hosted::clock_ms(), 7750u) << "the box came at another time";
+    EXPECT_EQ(hosted::calls_made(hosted::Call::NotifyIconAdd), 6) << "the add and five retries";
     EXPECT_TRUE(hosted::tray_icons().empty());
-    EXPECT_EQ(chain(), std::vector<HWND>{other}) << "the chain was joined: " << describe(chain());
+    EXPECT_TRUE(hosted::timers().empty()) << "a timer outlived the end";
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << "the chain was not left: " << describe(chain());
     EXPECT_EQ(hosted::steps_left(), 1u);
 }
 
@@ -301,6 +313,72 @@ TEST_F(StartupTest, ShowStateNeverShowsTheWindow) {
         EXPECT_FALSE(info->visible) << "shown by the end";
     }
 }
+
+// One instance per desktop: a desktop switcher's second desktop of the same
+// session gets its own; a second start there is refused by the mutex alone,
+// as the window test sees only the windows of its own desktop.
+TEST_F(StartupTest, OneInstancePerDesktop) {
+    step("start on a second desktop, twice, then on the first", [] {
+        hosted::switch_thread_desktop(u"Desktop 2");
+        EXPECT_EQ(already_running(), 0) << "refused on a desktop where none runs" << box_list();
+        EXPECT_TRUE(hosted::message_boxes().empty()) << box_list();
+        EXPECT_EQ(already_running(), -1) << "a second start on the second desktop";
+        expect_one_box(already_executed);
+        hosted::switch_thread_desktop(u"Default");
+        EXPECT_EQ(already_running(), -1) << "a second start beside the running one";
+        EXPECT_EQ(hosted::message_boxes().size(), 2u) << box_list();
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
+struct DesktopName {
+    const char *label;
+    size_t first_length; // units of the names of the two desktops
+    size_t second_length;
+    hosted::Call fault; // a lookup that fails throughout, Call::Count for none
+    bool second_allowed;
+};
+
+std::ostream &operator<<(std::ostream &out, const DesktopName &c) {
+    return out << c.label;
+}
+
+class DesktopNameTest : public Scenario, public ::testing::WithParamInterface<DesktopName> {};
+
+std::u16string desktop_name(char16_t letter, size_t length) {
+    return std::u16string(length, letter);
+}
+
+// Without a usable name the rule falls back to one instance per session;
+// the mutex name's room is bounded, and a name that fills it still counts.
+TEST_P(DesktopNameTest, DecidesTheSecondDesktop) {
+    const DesktopName &c = GetParam();
+    hosted::switch_thread_desktop(desktop_name(u'a', c.first_length));
+    if (c.fault != hosted::Call::Count)
+        hosted::fail_call(c.fault, 1, true);
+    int second = 1;
+    step("start on the second desktop", [&] {
+        hosted::CountedCalls as_the_program; // its lookups fail as planned too
+        hosted::switch_thread_desktop(desktop_name(u'b', c.second_length));
+        second = already_running();
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(second, c.second_allowed ? 0 : -1) << box_list();
+    EXPECT_EQ(hosted::message_boxes().size(), c.second_allowed ? 0u : 1u) << box_list();
+}
+
+// "Local\vorlent single instance on " takes 33 of the 260 units.
+INSTANTIATE_TEST_SUITE_P(
+    Names, DesktopNameTest,
+    ::testing::Values(DesktopName{"short", 7, 9, hosted::Call::Count, true},
+                      DesktopName{"filling_the_room", 226, 226, hosted::Call::Count, true},
+                      DesktopName{"one_too_long", 227, 227, hosted::Call::Count, false},
+                      DesktopName{"far_too_long", 1000, 2000, hosted::Call::Count, false},
+                      DesktopName{"no_desktop", 7, 9, hosted::Call::GetThreadDesktop, false},
+                      DesktopName{"no_name", 7, 9, hosted::Call::GetUserObjectInformationW, false}),
+    [](const auto &info) { return std::string(info.param.label); });
 
 // Every start-up call that can fail, failing at its first, second, ... call
 // until no fault fires. The run starts with a broken URL on the clipboard and

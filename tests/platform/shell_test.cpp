@@ -55,8 +55,54 @@ TEST_F(Shell, AddModifyDeleteKeepIconsByWindowAndId) {
 TEST_F(Shell, TheTaskbarIsAWindowOfAnotherProgram) {
     HWND taskbar = FindWindowW(TEXT("Shell_TrayWnd"), NULL);
     ASSERT_NE(taskbar, (HWND)NULL);
+    DWORD process = 0;
+    DWORD thread = GetWindowThreadProcessId(taskbar, &process);
+    EXPECT_NE(thread, 0u);
+    EXPECT_NE(thread, GetCurrentThreadId()) << "the taskbar is a window of the test's thread";
+    EXPECT_NE(process, 0u);
+    EXPECT_NE(process, GetCurrentProcessId()) << "the taskbar is a window of the test's process";
     RECT rect = {};
     EXPECT_TRUE(GetWindowRect(taskbar, &rect));
+}
+
+// Run as administrator, a window hears a shell of normal rights only for
+// the messages its filter lets through; the call exists from Windows 7 on.
+TEST_F(Shell, TheWindowMessageFilterLetsTheShellsAnnouncementThrough) {
+    UINT announcement = RegisterWindowMessageW(TEXT("TaskbarCreated"));
+    ASSERT_NE(announcement, 0u);
+    EXPECT_TRUE(ChangeWindowMessageFilterEx(window, announcement, MSGFLT_ALLOW, NULL))
+        << "error " << GetLastError();
+    CHANGEFILTERSTRUCT status = {};
+    status.cbSize = sizeof status;
+    EXPECT_TRUE(ChangeWindowMessageFilterEx(window, announcement, MSGFLT_ALLOW, &status))
+        << "error " << GetLastError();
+    EXPECT_TRUE(ChangeWindowMessageFilterEx(window, announcement, MSGFLT_RESET, NULL));
+}
+
+// The desktop's name, which the single-instance mutex carries.
+TEST_F(Shell, TheThreadsDesktopHasAName) {
+    HDESK desktop = GetThreadDesktop(GetCurrentThreadId());
+    ASSERT_NE(desktop, (HDESK)NULL) << "error " << GetLastError();
+    WCHAR name[64];
+    DWORD needed = 0;
+    ASSERT_TRUE(GetUserObjectInformationW(desktop, UOI_NAME, name, sizeof name, &needed))
+        << "error " << GetLastError();
+    Text text(name);
+    EXPECT_EQ(text, Text(TEXT("Default")));
+    EXPECT_EQ(text.find(TEXT('\\')), Text::npos) << "a desktop's name holds no backslash";
+    EXPECT_EQ(needed, (text.size() + 1) * sizeof(WCHAR)) << "bytes with the terminator";
+
+    // Too small by one unit: refused, nothing written, the size needed told.
+    WCHAR small[64];
+    for (WCHAR &unit : small)
+        unit = TEXT('#');
+    DWORD too_small = (DWORD)(text.size() * sizeof(WCHAR));
+    needed = 0;
+    SetLastError(0);
+    EXPECT_FALSE(GetUserObjectInformationW(desktop, UOI_NAME, small, too_small, &needed));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(needed, (text.size() + 1) * sizeof(WCHAR));
+    EXPECT_EQ(small[text.size()], TEXT('#')) << "written past the room given";
 }
 
 TEST_F(Shell, MenuItemsKeepTheirCheckMarks) {

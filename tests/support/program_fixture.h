@@ -22,6 +22,8 @@ inline void reset_program_state() {
     format_listening = 0;
     chain_sequence = 0;
     chain_watchdog_set = 0;
+    tray_retries_left = 0;
+    window_set_up = 0;
     taskbar_created_message = 0;
 }
 
