@@ -111,19 +111,25 @@ static int is_cutting_space(WCHAR unit) {
     return !is_line_break(unit) && is_space(unit);
 }
 
-// At *pnext, the unit after a dropped line break: takes the first line's
-// indentation with the line break when exactly that indentation follows
-// (moving *pnext past it), then tells whether the line begins another URL.
-static int line_starts_another_url(const WCHAR **pnext, const UrlLines *lines) {
+// Takes the first line's indentation with a line break when exactly that
+// indentation follows it: moves *pnext, the unit after the break, past it.
+static void take_indentation(const WCHAR **pnext, const UrlLines *lines) {
     const WCHAR *next = *pnext;
-    if (lines->indent_units > 0) {
-        SIZE_T same = 0;
-        while (same < lines->indent_units && next[same] == lines->indent[same])
-            ++same;
-        if (same == lines->indent_units && !is_cutting_space(next[same]))
-            *pnext = next += same;
-    }
-    return next > lines->url_start && starts_url(next);
+    SIZE_T same = 0;
+    while (same < lines->indent_units && next[same] == lines->indent[same])
+        ++same;
+    if (same == lines->indent_units && !is_cutting_space(next[same]))
+        *pnext = next + same;
+}
+
+// At *pnext, the unit after a dropped line break: takes the indentation, then
+// tells whether the line begins another URL. Cheap when neither is there, as
+// at almost every break of a wrapped URL.
+static inline int line_starts_another_url(const WCHAR **pnext, const UrlLines *lines) {
+    if (lines->indent_units > 0)
+        take_indentation(pnext, lines);
+    const WCHAR *next = *pnext;
+    return *next == 'h' && next > lines->url_start && starts_url(next);
 }
 
 // At the unit that cuts the URL: 1 when the text is no single URL. That is
