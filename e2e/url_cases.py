@@ -44,6 +44,12 @@ REPAIRED = [
      "https://example.com/a/very/long/path/that/was/wrapped/at/seventy-six/columns/"
      "index.html?q=1&r=2"),
     ("http://example.com/\u00e4\u4e2d" + CR + LF + "\ud83d\ude00", "http://example.com/\u00e4\u4e2d\ud83d\ude00"),
+    # A link wrapped inside an indented block (a quoted mail, a man page):
+    # every line's indentation goes with its line break.
+    ("    https://example.com/a/very/long/path/that/was/" + CR + LF +
+     "    wrapped/inside/an/indented/block.html" + CR + LF,
+     "https://example.com/a/very/long/path/that/was/wrapped/inside/an/indented/block.html"),
+    (TAB + "http://x/ab" + LF + TAB + "cd" + LF + TAB + "ef", "http://x/abcdef"),
 ]
 
 # Texts that vorlent must leave exactly as placed.
@@ -68,4 +74,11 @@ UNTOUCHED = [
     " " + CR + LF + TAB,
     "hello world" + CR + LF + "second line",
     "https://example.com/clean/path?q=a%20b#frag",
+    # Several URLs: a list, a spreadsheet column and a row, a passage.
+    "https://a.example/x" + CR + LF + "https://b.example/y" + CR + LF + "https://c.example/z",
+    "http://a.example/x" + CR + LF + "http://b.example/y" + CR + LF + "http://c.example/z" + CR + LF,
+    "http://a.example/x" + TAB + "http://b.example/y" + TAB + "http://c.example/z" + CR + LF,
+    "http://a.example/x see also http://b.example/y",
+    # A line that goes on after other indentation: a new line of prose, or not.
+    "http://x/ab" + CR + LF + "  cd",
 ]

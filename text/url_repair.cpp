@@ -28,6 +28,7 @@ SIZE_T text_length(const WCHAR *text) {
 }
 
 HGLOBAL repair_url_text(const WCHAR *src) {
+    const WCHAR *given = src;
     int skipped = skip_space(&src);
 
     WCHAR lookahead[LOOKAHEAD_ROOM];
@@ -39,6 +40,11 @@ HGLOBAL repair_url_text(const WCHAR *src) {
             return NULL;
         missing_letter = 1;
     }
+
+    // The first line's indentation: what was skipped after its last line break.
+    const WCHAR *indent = src;
+    while (indent > given && indent[-1] != 0x000D && indent[-1] != 0x000A)
+        --indent;
 
     // Room for the whole rest, the restored letter and the terminator: the
     // copy never runs out of room.
@@ -58,14 +64,16 @@ HGLOBAL repair_url_text(const WCHAR *src) {
         --room;
     }
     // The length is known, so the copy may move the text in blocks.
-    int changed = copy_joined_counted(&cursor, &room, src, src + length);
+    int rewrite =
+        copy_url_rewrite(&cursor, &room, src, src + length, indent, (SIZE_T)(src - indent));
 
     // The clipboard hands the whole block to every reader: clear what lies
     // behind the terminator so that no earlier memory leaves the process.
     memset(cursor + 1, 0, (room - 1) * sizeof(WCHAR));
     GlobalUnlock(block);
 
-    if (missing_letter || changed || skipped)
+    // A list or a passage is left as the user copied it.
+    if (rewrite != REWRITE_NOT_ONE_URL && (missing_letter || rewrite == REWRITE_CHANGED || skipped))
         return block;
     GlobalFree(block);
     return NULL;

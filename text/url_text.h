@@ -31,6 +31,18 @@ int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
 // overwritten.
 int copy_joined_counted(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end);
 
+// The rewrite copy of a recognised URL: the copy of copy_joined_counted, which
+// besides tells one broken URL from a list or a passage. indent (indent_units
+// long, none when 0) is the indentation of the URL's first line: where exactly
+// it follows a line break, it goes with the line break. The result is
+// REWRITE_NOT_ONE_URL when another "http://" or "https://" follows whitespace
+// behind the URL's start, or when the cut stands right after a dropped line
+// break with more than whitespace behind it on its line; then what was stored
+// is of no use.
+enum { REWRITE_SAME = 0, REWRITE_CHANGED = 1, REWRITE_NOT_ONE_URL = 2 };
+int copy_url_rewrite(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end,
+                     const WCHAR *indent, SIZE_T indent_units);
+
 // The number of units before the text's NUL; nothing past the NUL is read.
 SIZE_T text_length(const WCHAR *text);
 

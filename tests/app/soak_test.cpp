@@ -42,8 +42,9 @@ class Generator {
         }
         case 6: // a clean URL with a trailing backslash stays as it is
             return {url + u"\\", url + u"\\", false};
-        default: { // everything at once
-            std::u16string broken = with_breaks(url.substr(1));
+        default: { // everything at once; " tail" stays on the URL's last line, since
+                   // on a line of its own, indented like the first, it would join
+            std::u16string broken = with_breaks(url.substr(1), false);
             return {u" " + broken + u" tail", url, true};
         }
         }
@@ -73,10 +74,10 @@ class Generator {
         return out;
     }
 
-    std::u16string with_breaks(std::u16string text) {
+    std::u16string with_breaks(std::u16string text, bool at_the_end_too = true) {
         size_t breaks = 1 + below(3);
         for (size_t i = 0; i < breaks; ++i) {
-            size_t at = below(text.size() + 1);
+            size_t at = below(text.size() + (at_the_end_too ? 1 : 0));
             text.insert(at, pick({u"\r\n", u"\n", u"\r", u"\\\r\n", u"\\\\\n", u"\\\r\\\n"}));
         }
         return text;

@@ -21,7 +21,7 @@ class Differential : public HostedMemory {};
 
 TEST_F(Differential, RepairMatchesTheModel) {
     std::mt19937 rng(SEED);
-    int returned = 0, recognised = 0;
+    int returned = 0, recognised = 0, not_one_url = 0;
     for (int i = 0; i < CASES; ++i) {
         std::u16string given = random_text(rng);
         model::Repair expected = model::repair(given);
@@ -44,6 +44,7 @@ TEST_F(Differential, RepairMatchesTheModel) {
         EXPECT_EQ(0u, hosted::live_blocks()) << "case " << i << ": " << shown(given);
         returned += expected.returned;
         recognised += expected.allocates;
+        not_one_url += expected.not_one_url;
         if (HasFailure())
             break;
     }
@@ -51,14 +52,18 @@ TEST_F(Differential, RepairMatchesTheModel) {
     EXPECT_GT(returned, CASES / 10) << "too few repaired texts";
     EXPECT_GT(recognised - returned, CASES / 50) << "too few recognised clean texts";
     EXPECT_GT(CASES - recognised, CASES / 10) << "too few unrecognised texts";
+    EXPECT_GT(not_one_url, CASES / 50) << "too few lists, passages and ambiguous lines";
 }
 
 // Long texts reach the block copy that the repair uses.
 TEST_F(Differential, LongTextRepairMatchesTheModel) {
     std::mt19937 rng(SEED + 2);
+    int returned = 0, not_one_url = 0;
     for (int i = 0; i < CASES / 4; ++i) {
         std::u16string given = random_long_text(rng);
         model::Repair expected = model::repair(given);
+        returned += expected.returned;
+        not_one_url += expected.not_one_url;
         HGLOBAL block = repair_url_text(given.c_str());
         ASSERT_EQ(expected.returned, block != nullptr) << "case " << i << ": " << shown(given);
         if (block != nullptr) {
@@ -72,6 +77,8 @@ TEST_F(Differential, LongTextRepairMatchesTheModel) {
         }
         ASSERT_EQ(0u, hosted::live_blocks());
     }
+    EXPECT_GT(returned, CASES / 40) << "too few repaired long texts";
+    EXPECT_GT(not_one_url, CASES / 100) << "too few long lists, passages and ambiguous lines";
 }
 
 // The copy with a known end stores what copy_joined stores, for every room,

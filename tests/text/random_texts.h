@@ -1,6 +1,7 @@
 // Seeded random texts rich in the units that matter to the repair: line
 // breaks, backslashes, spaces of every kind, prefix letters, NUL, 0xFFFF and
-// lone surrogates; often built around a prefix split by line breaks.
+// lone surrogates; often built around a prefix split by line breaks, with
+// lines indented like the first or otherwise, and further URLs.
 #ifndef VORLENT_TESTS_RANDOM_TEXTS_H
 #define VORLENT_TESTS_RANDOM_TEXTS_H
 
@@ -51,11 +52,32 @@ inline std::u16string random_text(std::mt19937 &rng) {
     // that clean URLs come up too.
     static const char16_t quiet[] = {u'\\',  0x0085, 0xFFFF, 0xD800, 0xDC00,
                                      0x180E, 0xFEFF, u'x',   u'/'};
+    // The first line's indentation, which the lines of an indented block repeat.
+    size_t indent_from = text.find_last_of(u"\r\n", lead == 0 ? 0 : lead - 1);
+    indent_from = (lead == 0 || indent_from == std::u16string::npos) ? 0 : indent_from + 1;
+    std::u16string indent = text.substr(indent_from, lead - indent_from);
+    static const char16_t *const line_starts[] = {u"", u" ", u"\t", u"  ", u"\u3000"};
+    static const char16_t *const urls[] = {u"http://", u"https://", u"http:/", u"ttp://"};
     bool quiet_tail = pick(3) == 0;
     size_t tail = pick(24);
-    for (size_t i = 0; i < tail; ++i)
+    for (size_t i = 0; i < tail; ++i) {
+        if (!quiet_tail && pick(8) == 0) {
+            // A new line: indented like the first, otherwise or not at, and
+            // now and then another URL on it.
+            text += pick(2) == 0 ? u"\r\n" : u"\n";
+            text += pick(2) == 0 ? indent : std::u16string(line_starts[pick(5)]);
+            if (pick(3) == 0)
+                text += urls[pick(4)];
+            continue;
+        }
+        if (!quiet_tail && pick(24) == 0) {
+            text += alphabet[3 + pick(3)]; // SP, TAB or NBSP, then another URL
+            text += urls[pick(4)];
+            continue;
+        }
         text += quiet_tail ? quiet[pick(sizeof quiet / sizeof quiet[0])]
                            : alphabet[pick(sizeof alphabet / sizeof alphabet[0])];
+    }
     return text;
 }
 
@@ -67,8 +89,12 @@ inline std::u16string random_long_text(std::mt19937 &rng) {
                                      0x0009, 0x00A0, 0x0085, 0x00E9, 0x3000, 0x4E2D,
                                      0x0000, 0x0001, 0xFFFF, 0xD800, 0x007F, 0x2028};
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    static const char16_t *const starts[] = {u"http://", u"ttps://", u"", u" https://"};
-    std::u16string text = starts[pick(4)];
+    static const char16_t *const starts[] = {u"http://",   u"ttps://",   u"",
+                                             u" https://", u"  http://", u"\t ttp://"};
+    static const char16_t *const indents[] = {u"", u"", u" ", u"  ", u"\t "};
+    size_t start = pick(6);
+    std::u16string text = starts[start];
+    std::u16string indent = indents[start < 3 ? 0 : start - 1];
     size_t pieces = 1 + pick(6);
     for (size_t p = 0; p < pieces; ++p) {
         size_t run = pick(4) == 0 ? pick(8) : pick(150);
@@ -80,6 +106,11 @@ inline std::u16string random_long_text(std::mt19937 &rng) {
         size_t stop_count = 1 + pick(3);
         for (size_t i = 0; i < stop_count; ++i)
             text += stops[pick(sizeof stops / sizeof stops[0])];
+        // The next line indented like the first, and now and then another URL.
+        if (pick(3) == 0)
+            text += indent;
+        if (pick(10) == 0)
+            text += u"http://";
     }
     return text;
 }

@@ -56,4 +56,21 @@ TEST_F(GuardedText, UnrecognisedTextIsReadOnlyAsFarAsTheLookahead) {
     }
 }
 
+// The checks that tell a list or a passage from one URL read nothing past the
+// text's NUL, however the text ends: inside a prefix, an indentation or a line.
+TEST_F(GuardedText, ChecksOfARecognisedTextStopAtItsEnd) {
+    const char *texts[] = {"http://a/x SP h NUL",           "http://a/x SP http NUL",
+                           "http://a/x SP https:/ NUL",     "http://a/x CR LF SP SP NUL",
+                           "SP SP http://a/x CR LF SP NUL", "SP SP http://a/x CR LF SP SP NUL",
+                           "http://a/x CR LF http:/ NUL",   "http://a/x CR LF SP SP http:// NUL"};
+    for (const char *notation : texts) {
+        HGLOBAL block = repair_url_text(place(units(notation)));
+        EXPECT_EQ(1, hosted::calls_made(hosted::Call::GlobalAlloc)) << notation;
+        if (block != NULL)
+            GlobalFree(block);
+        EXPECT_EQ(0u, hosted::live_blocks()) << notation;
+        hosted::reset_faults();
+    }
+}
+
 } // namespace

@@ -82,6 +82,46 @@ const RepairCase repair_cases[] = {
     {"http://x/y U+FEFF z", nullptr, 0, true},
     {"U+FEFF http://x/y", nullptr, 0, false},
     {"http://x/ U+D800 CR LF U+DC00", "http://x/ U+D800 U+DC00", 15, true},
+    // Several URLs: a list or a passage is left alone. Only "http://" and
+    // "https://" after whitespace count; the URL's own prefix does not.
+    {"http://a/x CR LF http://b/y", nullptr, 0, true},
+    {"http://a/x CR LF CR LF https://b/y CR LF", nullptr, 0, true},
+    {"http://a/x TAB http://b/y", nullptr, 0, true},
+    {"http://a/x SP see SP http://b/y", nullptr, 0, true},
+    {"http://a/x SP words SP and SP http://b/y", nullptr, 0, true},
+    {"http://a/x NBSP http://b/y", nullptr, 0, true},
+    {"http://a/x U+3000 https://b/y", nullptr, 0, true},
+    {"http://a/x BSL CR LF http://b/y", nullptr, 0, true},
+    {"ttp://a/x CR LF http://b/y", nullptr, 0, true},
+    {"http://a/x CR LF SP SP CR LF http://b/y", nullptr, 0, true},
+    {"http://example.com/abcdefghijklmnopq CR LF https://example.com/rstuvwxyz0123456", nullptr, 0,
+     true},
+    {"http://a/?u=http://b/y", nullptr, 0, true},
+    {"http://a/x SP seehttp://b/y", "http://a/x", 26, true},
+    {"http://a/ CR LF ttp://b/y", "http://a/ttp://b/y", 22, true},
+    {"SP http://a/x CR LF y", "http://a/xy", 15, true},
+    // An indented block: the first line's indentation goes with each line
+    // break that it exactly follows.
+    {"SP SP http://x/ab CR LF SP SP cd", "http://x/abcd", 19, true},
+    {"TAB http://x/ab LF TAB cd LF TAB ef", "http://x/abcdef", 21, true},
+    {"CR LF SP SP http://x/ab CR LF SP SP cd", "http://x/abcd", 19, true},
+    {"SP SP http://x/ab BSL CR LF SP SP cd", "http://x/abcd", 20, true},
+    {"SP SP http://x/ab CR LF SP SP", "http://x/ab", 17, true},
+    {"SP SP http://x/ab CR LF SP SP CR LF SP SP cd", "http://x/abcd", 23, true},
+    {"TAB http://x/ab LF TAB cd SP ef", "http://x/abcd", 20, true},
+    {"SP SP http://x/ab CR LF cd", "http://x/abcd", 17, true},
+    {"SP SP https://example.com/0123456789abcdef/ CR LF SP SP 0123456789abcdef LF SP SP end",
+     "https://example.com/0123456789abcdef/0123456789abcdefend", 65, true},
+    {"SP SP http://x/ab CR LF SP SP http://y/", nullptr, 0, true},
+    // A line that goes on after other whitespace is not guessed at.
+    {"SP SP http://x/ab CR LF SP cd", nullptr, 0, true},
+    {"SP SP http://x/ab CR LF SP SP SP cd", nullptr, 0, true},
+    {"SP SP http://x/ab CR LF TAB cd", nullptr, 0, true},
+    {"SP CR LF http://x/ab CR LF SP cd", nullptr, 0, true},
+    {"http://x/ab CR LF SP SP cd", nullptr, 0, true},
+    {"http://x/ab CR LF SP SP", "http://x/ab", 17, true},
+    {"http://a/x CR LF SP SP CR LF more", "http://a/x", 22, true},
+    {"http://x/ab CR LF cd SP ef", "http://x/abcd", 20, true},
 };
 
 class RepairUrlText : public HostedMemory {};
