@@ -34,8 +34,6 @@ HWND foreign_window(Procedure proc, const Text &title, const Text &class_name) {
 void fresh_desktop() {
     hosted::reset_desktop();
     procedures().clear();
-    // Windows offers the text formats it can make from the one that was set.
-    hosted::set_synthesized_text(true);
 }
 
 } // namespace
