@@ -305,7 +305,8 @@ TEST_F(Listener, AChangeTellsBothTheChainAndTheListenersInAnOrderTheQueueDecides
     printf("    %s: of %d changes, %d with the listener's notice first, the two at most %lu ms "
            "apart: %s\n",
            platform_name(), changes, update_first, (unsigned long)widest_gap, orders.c_str());
-    note_difference("Wine hands the listener's posted notice over before the chain's sent one "
+    note_difference(Difference::StandInLacks,
+                    "Wine hands the listener's posted notice over before the chain's sent one "
                     "now and then (1 to 7 of 20 changes seen); the stand-in, one thread, always "
                     "runs the send first",
                     __FILE__, __LINE__);

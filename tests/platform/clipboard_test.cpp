@@ -329,10 +329,9 @@ TEST_F(Clipboard, SynthesizedTextUsesTheCodePagesOfTheLocale) {
     ASSERT_TRUE(other_copies(second, {{CF_UNICODETEXT, text_block(TEXT("\u0101"))}}));
     std::string narrow;
     ASSERT_TRUE(read_format(CF_TEXT, &narrow));
-    EXPECT_PLATFORM_DIFFERS(
-        "Windows and Wine give a unit Windows-1252 lacks as a similar character "
-        "(best fit); the stand-in gives '?'",
-        narrow.substr(0, 2), std::string("?\0", 2), std::string("a\0", 2));
+    EXPECT_STAND_IN_LACKS("Windows and Wine give a unit Windows-1252 lacks as a similar character "
+                          "(best fit); the stand-in gives '?'",
+                          narrow.substr(0, 2), std::string("?\0", 2), std::string("a\0", 2));
 }
 
 } // namespace

@@ -62,9 +62,10 @@ TEST_F(Windows, CreateReturningMinusOneDestroysTheWindow) {
     EXPECT_EQ(create(TEXT("refusing"), TEXT("refusing window")), (HWND)NULL);
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.back(), (UINT)WM_NCDESTROY);
-    EXPECT_PLATFORM_DIFFERS("after a refused WM_CREATE Wine sends WM_NCDESTROY alone (the "
-                            "documentation says only that the window is destroyed)",
-                            seen[seen.size() - 2], (UINT)WM_DESTROY, (UINT)WM_CREATE);
+    EXPECT_UNSETTLED_ON_WINDOWS("after a refused WM_CREATE Wine sends WM_NCDESTROY alone, the "
+                                "stand-in WM_DESTROY first (the documentation says only that "
+                                "the window is destroyed)",
+                                seen[seen.size() - 2], (UINT)WM_DESTROY, (UINT)WM_CREATE);
     EXPECT_EQ(FindWindowW(TEXT("refusing"), NULL), (HWND)NULL);
 }
 
@@ -119,9 +120,9 @@ TEST_F(Windows, GetWindowRectGivesTheScreenRectangleOfALiveWindow) {
     HWND overlapped = create(TEXT("main"), TEXT("y"), WS_OVERLAPPEDWINDOW, 30, 40);
     ASSERT_TRUE(GetWindowRect(overlapped, &got));
     EXPECT_EQ(got.bottom - got.top, 50);
-    EXPECT_PLATFORM_DIFFERS("the stand-in keeps the width given; Windows widens a captioned "
-                            "window to its least tracking width (Wine: 116)",
-                            got.right - got.left, 100, 116);
+    EXPECT_STAND_IN_LACKS("the stand-in keeps the width given; Windows and Wine widen a "
+                          "captioned window to its least tracking width (Wine: 116)",
+                          got.right - got.left, 100, 116);
 }
 
 TEST_F(Windows, BeginPaintValidatesTheWindow) {

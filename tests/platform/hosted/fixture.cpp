@@ -46,6 +46,10 @@ bool on_hosted() {
     return true;
 }
 
+bool on_wine() {
+    return false;
+}
+
 HINSTANCE program_instance() {
     return hosted::program_instance();
 }
