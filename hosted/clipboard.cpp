@@ -380,7 +380,7 @@ BOOL WINAPI EmptyClipboard(void) {
         return FALSE; // ERROR_CLIPBOARD_NOT_OPEN
     HWND previous = owner;
     if (previous != NULL && is_window(previous))
-        platform_send(previous, HOSTED_WM_DESTROYCLIPBOARD, 0, 0);
+        platform_send(previous, WM_DESTROYCLIPBOARD, 0, 0);
     std::vector<Entry> freed;
     freed.swap(entries);
     for (const Entry &entry : freed) {
@@ -443,7 +443,7 @@ HGLOBAL WINAPI GetClipboardData(UINT uFormat) {
                 rendering = false;
             }
         } asking;
-        platform_send(owner, HOSTED_WM_RENDERFORMAT, uFormat, 0);
+        platform_send(owner, WM_RENDERFORMAT, uFormat, 0);
         entry = find_entry(uFormat);
         if (entry == nullptr)
             return NULL;

@@ -95,7 +95,7 @@ TEST_F(Clipboard, SequenceCountsEmptyingAndEverySetButNotClosingOrRendering) {
     EXPECT_EQ(hosted::clipboard_changes_announced(), 1u);
 
     HWND owner = make_window([](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == 0x0305) { // WM_RENDERFORMAT
+        if (m == WM_RENDERFORMAT) {
             SetClipboardData(static_cast<UINT>(wp), text_block(u"rendered"));
             return 0;
         }

@@ -6,9 +6,6 @@ using namespace platform_test;
 
 namespace {
 
-const UINT WM_RENDERFORMAT_ = 0x0305;
-const UINT WM_DESTROYCLIPBOARD_ = 0x0307;
-
 class Clipboard : public PlatformTest {
   protected:
     void SetUp() override {
@@ -71,7 +68,7 @@ TEST_F(Clipboard, TheOpenerThatEmptiesBecomesTheOwner) {
 TEST_F(Clipboard, EmptyingTellsThePreviousOwnerAndDropsEveryFormat) {
     int destroy_notices = 0;
     HWND owner = other_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_DESTROYCLIPBOARD_)
+        if (m == WM_DESTROYCLIPBOARD)
             ++destroy_notices;
         return DefWindowProcW(w, m, wp, lp);
     });
@@ -206,7 +203,7 @@ TEST_F(Clipboard, DelayedRenderingAsksTheOwnerAndGivesNullWhenItDoesNotRender) {
     bool render = false;
     std::vector<WPARAM> asked;
     HWND owner = other_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_RENDERFORMAT_) {
+        if (m == WM_RENDERFORMAT) {
             asked.push_back(wp);
             if (render)
                 SetClipboardData(static_cast<UINT>(wp), text_block(TEXT("rendered")));

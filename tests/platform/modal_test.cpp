@@ -7,12 +7,6 @@ using namespace platform_test;
 
 namespace {
 
-const UINT MB_OKCANCEL_ = 0x00000001;
-const int IDCANCEL_ = 2;
-const UINT WM_INITMENUPOPUP_ = 0x0117;
-const UINT WM_ENTERMENULOOP_ = 0x0211;
-const UINT WM_EXITMENULOOP_ = 0x0212;
-
 class Modal : public PlatformTest {
   protected:
     void SetUp() override {
@@ -25,7 +19,7 @@ class Modal : public PlatformTest {
             }
             if (m == WM_COMMAND)
                 commands.push_back(wp);
-            if (m == WM_ENTERMENULOOP_ || m == WM_INITMENUPOPUP_ || m == WM_EXITMENULOOP_)
+            if (m == WM_ENTERMENULOOP || m == WM_INITMENUPOPUP || m == WM_EXITMENULOOP)
                 menu_notices.push_back(m);
             return DefWindowProcW(w, m, wp, lp);
         });
@@ -52,11 +46,11 @@ class Modal : public PlatformTest {
 
 TEST_F(Modal, ABoxDeliversPostedMessagesWhileOpen) {
     PostMessageW(owner, WM_USER, 0, 0);
-    answer_next_box(IDCANCEL_, [&] {
+    answer_next_box(IDCANCEL, [&] {
         PostMessageW(owner, WM_USER, 0, 0);
         let_the_program_run();
     });
-    EXPECT_EQ(MessageBoxW(NULL, TEXT("t"), TEXT("c"), MB_OKCANCEL_), IDCANCEL_);
+    EXPECT_EQ(MessageBoxW(NULL, TEXT("t"), TEXT("c"), MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(posted_seen, 2) << "both posted messages were delivered by the box's loop";
 }
 
@@ -97,7 +91,7 @@ TEST_F(Modal, ADismissedMenuPostsNothingAndTheOwnerHearsTheMenuLoop) {
     EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 0, 0, owner, NULL));
     EXPECT_FALSE(message_waiting()) << "nothing posted";
     EXPECT_EQ(menu_notices,
-              (std::vector<UINT>{WM_ENTERMENULOOP_, WM_INITMENUPOPUP_, WM_EXITMENULOOP_}));
+              (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP}));
 }
 
 TEST_F(Modal, AnOpenMenuDeliversPostedMessagesAndEndsAtQuit) {

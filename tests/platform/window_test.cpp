@@ -107,9 +107,8 @@ TEST_F(Windows, FindWindowWNeedsEveryGivenNameToMatch) {
 }
 
 TEST_F(Windows, GetWindowRectGivesTheScreenRectangleOfALiveWindow) {
-    const DWORD popup = 0x80000000; // WS_POPUP: no frame, no least size
     register_class(TEXT("main"), recording_proc);
-    HWND window = create(TEXT("main"), TEXT("x"), popup, 30, 40);
+    HWND window = create(TEXT("main"), TEXT("x"), WS_POPUP, 30, 40); // no frame, no least size
     RECT got = {};
     ASSERT_TRUE(GetWindowRect(window, &got));
     EXPECT_TRUE(got.left == 30 && got.top == 40 && got.right == 130 && got.bottom == 90)
