@@ -21,13 +21,6 @@ class Windows : public DesktopTest {
         DesktopTest::SetUp();
         seen.clear();
     }
-    ATOM register_class(const char16_t *name, WNDPROC proc) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = name;
-        wc.hInstance = hosted::program_instance();
-        return RegisterClassW(&wc);
-    }
     HWND create(const char16_t *class_name, const char16_t *title, DWORD style = 0) {
         return CreateWindowExW(0, class_name, title, style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,
                                NULL, NULL, hosted::program_instance(), NULL);
