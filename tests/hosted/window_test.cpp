@@ -3,17 +3,14 @@
 // desktop's taskbar. The rules of classes and windows are in tests/platform,
 // run on both platforms.
 #include "desktop_fixture.h"
+#include "recording_proc.h"
 
 using namespace desktop_test;
 
 namespace {
 
-std::vector<UINT> seen;
-
-LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    seen.push_back(message);
-    return DefWindowProcW(window, message, wparam, lparam);
-}
+using support::recording_proc;
+using support::seen;
 
 class Windows : public DesktopTest {
   protected:

@@ -1,18 +1,15 @@
 // Classes and windows: registration, the messages of creation inside
 // CreateWindowExW, DefWindowProcW's close, lookup by class and title,
 // rectangles, painting and the foreground.
+#include "../support/recording_proc.h"
 #include "platform_fixture.h"
 
 using namespace platform_test;
 
 namespace {
 
-std::vector<UINT> seen;
-
-LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    seen.push_back(message);
-    return DefWindowProcW(window, message, wparam, lparam);
-}
+using support::recording_proc;
+using support::seen;
 
 LRESULT create_result = 0;
 LRESULT CALLBACK refusing_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
