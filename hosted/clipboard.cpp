@@ -30,7 +30,8 @@ bool rendering = false; // inside WM_RENDERFORMAT: setting data changes nothing
 size_t announced = 0;
 size_t opens = 0;
 std::map<HWND, size_t> opens_by;
-bool synthesizing = false;
+bool synthesizing = true; // as Windows does
+bool terminating = true;  // as Windows does
 
 std::vector<unsigned char> read_block(HGLOBAL block);
 HGLOBAL make_block(const std::vector<unsigned char> &bytes);
@@ -121,6 +122,22 @@ bool acceptable_block(HGLOBAL block) {
     return true;
 }
 
+// As Windows does when text is set: the last unit of the block becomes NUL
+// (the last two bytes, whatever the block's size), so that no reader finds
+// text without a terminator.
+void terminate_text(UINT format, HGLOBAL block) {
+    size_t unit = format == CF_UNICODETEXT ? 2 : format == CF_TEXT || format == CF_OEMTEXT ? 1 : 0;
+    UncountedCalls uncounted;
+    SIZE_T size = GlobalSize(block);
+    if (unit == 0 || size < unit)
+        return;
+    unsigned char *memory = static_cast<unsigned char *>(GlobalLock(block));
+    if (memory == NULL)
+        return;
+    memset(memory + size - unit, 0, unit);
+    GlobalUnlock(block);
+}
+
 std::vector<unsigned char> read_block(HGLOBAL block) {
     UncountedCalls uncounted;
     std::vector<unsigned char> bytes;
@@ -133,6 +150,7 @@ std::vector<unsigned char> read_block(HGLOBAL block) {
 }
 
 HGLOBAL make_block(const std::vector<unsigned char> &bytes) {
+    UncountedCalls uncounted; // the platform's own blocks: no fault of the program's fires here
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
     if (block == NULL)
         return NULL;
@@ -186,7 +204,8 @@ void reset_clipboard() {
     sequence = 0;
     sequence_at_open = 0;
     rendering = false;
-    synthesizing = false;
+    synthesizing = true;
+    terminating = true;
     announced = 0;
     opens = 0;
     opens_by.clear();
@@ -287,6 +306,10 @@ void set_synthesized_text(bool on) {
     synthesizing = on;
 }
 
+void keep_unterminated_text(bool on) {
+    terminating = !on;
+}
+
 bool clipboard_format_synthesized(UINT format) {
     Entry *entry = find_entry(format);
     return entry != nullptr && entry->synthesized;
@@ -357,7 +380,7 @@ BOOL WINAPI EmptyClipboard(void) {
         return FALSE; // ERROR_CLIPBOARD_NOT_OPEN
     HWND previous = owner;
     if (previous != NULL && is_window(previous))
-        platform_send(previous, HOSTED_WM_DESTROYCLIPBOARD, 0, 0);
+        platform_send(previous, WM_DESTROYCLIPBOARD, 0, 0);
     std::vector<Entry> freed;
     freed.swap(entries);
     for (const Entry &entry : freed) {
@@ -376,6 +399,8 @@ HGLOBAL WINAPI SetClipboardData(UINT uFormat, HGLOBAL hMem) {
         return NULL; // ERROR_CLIPBOARD_NOT_OPEN
     if (hMem != NULL && !acceptable_block(hMem))
         return NULL;
+    if (hMem != NULL && terminating)
+        terminate_text(uFormat, hMem);
     Entry *entry = find_entry(uFormat);
     if (entry == nullptr) {
         entries.push_back(Entry{uFormat, hMem, 0, false});
@@ -418,7 +443,7 @@ HGLOBAL WINAPI GetClipboardData(UINT uFormat) {
                 rendering = false;
             }
         } asking;
-        platform_send(owner, HOSTED_WM_RENDERFORMAT, uFormat, 0);
+        platform_send(owner, WM_RENDERFORMAT, uFormat, 0);
         entry = find_entry(uFormat);
         if (entry == nullptr)
             return NULL;

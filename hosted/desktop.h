@@ -16,10 +16,10 @@
 // Everything runs on the one test thread. Windows that stand for other
 // programs are ordinary windows created by tests with procedures of their
 // own; a message sent to one of them runs its procedure at once, as a send
-// between threads does once the other thread answers. Unless told to with
-// set_synthesized_text(true), the desktop synthesizes no clipboard formats
-// (Windows offers CF_TEXT, CF_OEMTEXT, CF_LOCALE for CF_UNICODETEXT and
-// CF_UNICODETEXT for CF_TEXT): a format is offered only when someone set it.
+// between threads does once the other thread answers. Where the desktop can
+// depart from Windows on purpose, it does so only when a test turns the
+// switch on (see set_synthesized_text and keep_unterminated_text); after
+// every reset it behaves as Windows does.
 
 namespace hosted {
 
@@ -415,11 +415,19 @@ HGLOBAL clipboard_block(UINT format);
 std::optional<std::vector<unsigned char>> clipboard_bytes(UINT format);
 // CF_UNICODETEXT up to its first NUL (or the end of the block).
 std::optional<std::u16string> clipboard_text();
-// Makes CloseClipboard of a change add the text formats Windows synthesizes:
+// CloseClipboard of a change adds the text formats Windows synthesizes:
 // CF_LOCALE (1033), then whichever of CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT is
 // missing, converted on GetClipboardData through Windows-1252 (CF_TEXT) and
-// code page 437 (CF_OEMTEXT), '?' for a unit they lack. Off after every reset.
+// code page 437 (CF_OEMTEXT), '?' for a unit they lack (Windows gives a
+// similar character where it has one). On after every reset; off, a format
+// is offered only when someone set it.
 void set_synthesized_text(bool on);
+// SetClipboardData makes the last unit of a text block NUL, as Windows does
+// (the last two bytes of CF_UNICODETEXT, the last byte of CF_TEXT and
+// CF_OEMTEXT), in the caller's block. Turned on, this keeps the block as
+// given, so that a reader meets text with no terminator in its block. Off
+// after every reset.
+void keep_unterminated_text(bool on);
 // Whether a format on offer was synthesized rather than set.
 bool clipboard_format_synthesized(UINT format);
 // The owner: the window that last emptied the clipboard, NULL for none.

@@ -7,16 +7,6 @@
 
 #include "desktop.h"
 
-// Platform values the program never names, used by the desktop itself.
-#define HOSTED_WM_RENDERFORMAT 0x0305
-#define HOSTED_WM_DESTROYCLIPBOARD 0x0307
-#define HOSTED_WM_INITMENUPOPUP 0x0117
-#define HOSTED_WM_ENTERMENULOOP 0x0211
-#define HOSTED_WM_EXITMENULOOP 0x0212
-#define HOSTED_WS_POPUP 0x80000000UL
-#define HOSTED_WS_CHILD 0x40000000UL
-#define HOSTED_WS_THICKFRAME 0x00040000UL
-
 namespace hosted {
 namespace internal {
 

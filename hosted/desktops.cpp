@@ -9,8 +9,6 @@
 namespace hosted {
 namespace {
 
-#define HOSTED_ERROR_INVALID_HANDLE 6
-
 const DWORD program_thread_id = 0x2A4;
 const DWORD program_process_id = 0x1E4;
 const DWORD shell_thread_id = 0x5E8;
@@ -117,7 +115,7 @@ BOOL WINAPI GetUserObjectInformationW(HANDLE hObj, int nIndex, LPVOID pvInfo, DW
                                       DWORD *lpnLengthNeeded) {
     const std::u16string *name = desktop_of(hObj);
     if (name == nullptr) {
-        SetLastError(HOSTED_ERROR_INVALID_HANDLE);
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (nIndex != UOI_NAME || call_fails(Call::GetUserObjectInformationW)) {
@@ -141,7 +139,7 @@ BOOL WINAPI GetUserObjectInformationW(HANDLE hObj, int nIndex, LPVOID pvInfo, DW
 BOOL WINAPI ChangeWindowMessageFilterEx(HWND hwnd, UINT message, DWORD action,
                                         PCHANGEFILTERSTRUCT pChangeFilterStruct) {
     if (call_fails(Call::ChangeWindowMessageFilterEx)) {
-        SetLastError(5); // ERROR_ACCESS_DENIED, as for a process of low integrity
+        SetLastError(ERROR_ACCESS_DENIED); // as for a process of low integrity
         return FALSE;
     }
     if (!is_window(hwnd)) {

@@ -8,10 +8,6 @@
 namespace hosted {
 namespace {
 
-#define HOSTED_ERROR_ACCESS_DENIED 5
-#define HOSTED_ERROR_INVALID_HANDLE 6
-#define HOSTED_ERROR_BAD_PATHNAME 161
-
 DWORD last_error = ERROR_SUCCESS;
 
 struct MutexHandle {
@@ -98,12 +94,12 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
     (void)lpMutexAttributes;
     (void)bInitialOwner; // one thread: ownership never decides anything here
     if (call_fails(Call::CreateMutexW)) {
-        SetLastError(HOSTED_ERROR_ACCESS_DENIED);
+        SetLastError(ERROR_ACCESS_DENIED);
         return NULL;
     }
     std::u16string object;
     if (lpName != NULL && !object_name(lpName, &object)) {
-        SetLastError(HOSTED_ERROR_BAD_PATHNAME);
+        SetLastError(ERROR_BAD_PATHNAME);
         return NULL;
     }
     bool existed = !object.empty() && object_open(object);
@@ -116,7 +112,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
     if (handles.erase(hObject) == 0) {
-        SetLastError(HOSTED_ERROR_INVALID_HANDLE);
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     return TRUE;

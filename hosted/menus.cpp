@@ -9,10 +9,6 @@
 namespace hosted {
 namespace {
 
-#define HOSTED_TPM_RETURNCMD 0x0100
-#define HOSTED_MF_GRAYED 0x0001
-#define HOSTED_MF_DISABLED 0x0002
-
 struct Answer {
     UINT command;
     int steps_before;
@@ -160,8 +156,8 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
             tracking = false;
         }
     } open_menu;
-    platform_send(hwnd, HOSTED_WM_ENTERMENULOOP, TRUE, 0);
-    platform_send(hwnd, HOSTED_WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
+    platform_send(hwnd, WM_ENTERMENULOOP, TRUE, 0);
+    platform_send(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
     bool quit = false;
     for (;;) {
         if (!modal_pump()) {
@@ -173,18 +169,18 @@ BOOL WINAPI TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, 
         if (run_step_or_fail("TrackPopupMenuEx"))
             --answer.steps_before; // a wait for a timer is no step
     }
-    platform_send(hwnd, HOSTED_WM_EXITMENULOOP, TRUE, 0);
+    platform_send(hwnd, WM_EXITMENULOOP, TRUE, 0);
 
     UINT picked = quit ? 0 : answer.command;
     if (picked != 0) {
         MenuItem *item = find_item(hMenu, picked, MF_BYCOMMAND);
-        if (item == nullptr || (item->flags & (HOSTED_MF_GRAYED | HOSTED_MF_DISABLED)))
+        if (item == nullptr || (item->flags & (MF_GRAYED | MF_DISABLED)))
             throw std::logic_error("hosted: the scripted pick " + std::to_string(picked) +
                                    " is no enabled item of the menu");
     }
     popups[index].picked = picked;
     popups[index].ended_by_quit = quit;
-    if (uFlags & HOSTED_TPM_RETURNCMD) {
+    if (uFlags & TPM_RETURNCMD) {
         popups[index].result = static_cast<BOOL>(picked);
         return static_cast<BOOL>(picked);
     }

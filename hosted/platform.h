@@ -1,6 +1,8 @@
 // The platform as the program sees it in the hosted build: the subset of the
 // Win32 interface that vorlent calls, with the platform's names, types and
-// values, implemented by the hosted desktop in this folder.
+// values, implemented by the hosted desktop in this folder. The constants
+// include the few more that the desktop and the tests name, so that every
+// value of the platform has its own name in this one place.
 #ifndef VORLENT_PLATFORM_H
 #define VORLENT_PLATFORM_H
 
@@ -174,6 +176,7 @@ typedef struct tagTPMPARAMS {
 #define WM_NCCALCSIZE 0x0083
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
+#define WM_INITMENUPOPUP 0x0117
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -182,6 +185,13 @@ typedef struct tagTPMPARAMS {
 #define WM_RBUTTONUP 0x0205
 #define WM_RBUTTONDBLCLK 0x0206
 #define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
+#define WM_ENTERMENULOOP 0x0211
+#define WM_EXITMENULOOP 0x0212
+#define WM_CAPTURECHANGED 0x0215
+#define WM_RENDERFORMAT 0x0305
+#define WM_DESTROYCLIPBOARD 0x0307
 #define WM_DRAWCLIPBOARD 0x0308
 #define WM_CHANGECBCHAIN 0x030D
 #define WM_CLIPBOARDUPDATE 0x031D
@@ -200,15 +210,21 @@ typedef struct tagTPMPARAMS {
 
 // Error codes GetLastError gives.
 #define ERROR_SUCCESS 0
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_BAD_PATHNAME 161
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_TIMEOUT 1460
 
 // Window styles and creation.
 #define WS_OVERLAPPEDWINDOW 0x00CF0000L
+#define WS_THICKFRAME 0x00040000L
 #define WS_VISIBLE 0x10000000L
+#define WS_CHILD 0x40000000L
+#define WS_POPUP 0x80000000L
 #define CW_USEDEFAULT ((int)0x80000000)
 #define SW_SHOWMAXIMIZED 3
 #define SW_SHOW 5
@@ -217,19 +233,24 @@ typedef struct tagTPMPARAMS {
 
 // Message boxes.
 #define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
 #define MB_ICONERROR 0x00000010L
 #define IDOK 1
+#define IDCANCEL 2
 
 // Menus.
 #define MF_STRING 0x00000000L
 #define MF_BYCOMMAND 0x00000000L
 #define MF_UNCHECKED 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
 #define MF_CHECKED 0x00000008L
 #define MF_BYPOSITION 0x00000400L
 #define TPM_LEFTALIGN 0x0000L
 #define TPM_TOPALIGN 0x0000L
 #define TPM_LEFTBUTTON 0x0000L
 #define TPM_HORIZONTAL 0x0000L
+#define TPM_RETURNCMD 0x0100L
 
 // Notification area.
 #define NIM_ADD 0x00000000

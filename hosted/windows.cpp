@@ -336,7 +336,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
     LPARAM create_param = reinterpret_cast<LPARAM>(&create);
 
     // Sizable or overlapped top-level windows are asked for their limits first.
-    if ((dwStyle & HOSTED_WS_THICKFRAME) || !(dwStyle & (HOSTED_WS_POPUP | HOSTED_WS_CHILD))) {
+    if ((dwStyle & WS_THICKFRAME) || !(dwStyle & (WS_POPUP | WS_CHILD))) {
         MinMaxInfo limits;
         memset(&limits, 0, sizeof limits);
         deliver(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits), Via::Created);

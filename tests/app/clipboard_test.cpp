@@ -525,6 +525,10 @@ TEST_F(ClipboardTest, MalformedTextBlocks) {
     for (const Case &c : cases) {
         SetUp();
         SCOPED_TRACE(c.label);
+        // Windows makes the last unit NUL when text is set; kept as given, the
+        // blocks show that vorlent reads within the block and finds no text
+        // where it has no terminator.
+        hosted::keep_unterminated_text(true);
         Content copied;
         step("copy", [&] {
             hosted::foreign_copy(copier(), {hosted::raw_format(CF_UNICODETEXT, c.bytes),
@@ -547,6 +551,7 @@ TEST_F(ClipboardTest, LargeBlocks) {
     no_nul.replace(0, 6, u"ttp://");
     std::u16string long_url = u"ttp://" + std::u16string(units / 4, u'a') + u"\r\nb";
     std::u16string long_repaired = u"http://" + std::u16string(units / 4, u'a') + u"b";
+    hosted::keep_unterminated_text(true); // a block with no NUL, as no Windows reader gets it
     Content copied;
     step("copy 64 MiB without a NUL", [&] {
         hosted::foreign_copy(copier(), {hosted::unicode_units(no_nul)});

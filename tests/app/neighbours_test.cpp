@@ -1,6 +1,7 @@
 // vorlent beside other clipboard programs: a history that holds the
 // clipboard open after each change, a successor that stops answering, a
 // second start at the same moment, and content marked as private.
+#include "chain_member.h"
 #include "scenario.h"
 
 using namespace scenario;
@@ -13,8 +14,7 @@ const std::u16string repaired = u"http://example.com/ab";
 // A clipboard history behind vorlent in the chain: on each change it passes
 // the notice on, opens the clipboard and reads for `hold_ms` on the clock.
 struct History {
-    HWND window = NULL;
-    HWND next = NULL;
+    support::ChainMember member;
     DWORD hold_ms = 0;
     int reads = 0;
     size_t most_timers = 0; // timers alive at any change it saw
@@ -22,31 +22,23 @@ struct History {
 };
 
 void join_history(History &history) {
-    history.window = desktop_test::make_window(
-        [&history](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
-            if (message == WM_DRAWCLIPBOARD) {
-                if (history.next != NULL)
-                    SendMessageW(history.next, message, wparam, lparam);
-                history.most_timers = std::max(history.most_timers, hosted::timers().size());
-                if (history.repaired_at == 0 && hosted::clipboard_owner() == main_window())
-                    history.repaired_at = hosted::clock_ms();
-                if (history.hold_ms > 0 && hosted::foreign_open_clipboard(window)) {
-                    ++history.reads;
-                    hosted::add_step_at(hosted::clock_ms() + history.hold_ms, "history closes",
-                                        [] { hosted::foreign_close_clipboard(); });
-                }
-                return 0;
-            }
-            if (message == WM_CHANGECBCHAIN) {
-                if ((HWND)wparam == history.next)
-                    history.next = (HWND)lparam;
-                return 0;
-            }
-            return DefWindowProcW(window, message, wparam, lparam);
+    history.member.on_change = [&history](HWND window) {
+        history.most_timers = std::max(history.most_timers, hosted::timers().size());
+        if (history.repaired_at == 0 && hosted::clipboard_owner() == main_window())
+            history.repaired_at = hosted::clock_ms();
+        if (history.hold_ms > 0 && hosted::foreign_open_clipboard(window)) {
+            ++history.reads;
+            hosted::add_step_at(hosted::clock_ms() + history.hold_ms, "history closes",
+                                [] { hosted::foreign_close_clipboard(); });
+        }
+    };
+    history.member.window = desktop_test::make_window(
+        [&history](HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+            return support::chain_member_proc(&history.member, window, message, wparam, lparam);
         },
         u"history", u"clipboard history");
-    history.next = SetClipboardViewer(history.window);
-    add_custom_member(history.window, &history.next);
+    history.member.next = SetClipboardViewer(history.member.window);
+    add_custom_member(history.member.window, &history.member.next);
 }
 
 void copy_at(DWORD ms, const std::u16string &text, int *opens_before = nullptr) {

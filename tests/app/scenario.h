@@ -62,6 +62,10 @@ class Scenario : public desktop_test::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         forget();
+        // These tests compare the clipboard's formats with those the programs
+        // set; the ones Windows synthesizes would stand between. A test of
+        // vorlent beside them turns them on again.
+        hosted::set_synthesized_text(false);
     }
     void TearDown() override {
         ProgramTest::TearDown();

@@ -107,14 +107,8 @@ TEST_F(TrayTest, DoubleClickSwitchesExactlyOnce) {
 }
 
 TEST_F(TrayTest, OtherMouseMessagesDoNothing) {
-    const UINT messages[] = {WM_MOUSEMOVE,
-                             WM_LBUTTONDOWN,
-                             WM_LBUTTONUP,
-                             WM_RBUTTONUP,
-                             WM_RBUTTONDBLCLK,
-                             WM_MBUTTONDOWN,
-                             0x0208 /* WM_MBUTTONUP */,
-                             0x0209 /* WM_MBUTTONDBLCLK */};
+    const UINT messages[] = {WM_MOUSEMOVE,     WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONUP,
+                             WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
     step("mouse messages", [&] {
         hosted::clear_message_log();
         for (UINT message : messages) {

@@ -65,7 +65,7 @@ TEST_F(WindowProcTest, UnlistedMessagesGetDefWindowProcResult) {
         {WM_NULL, 7, 9},
         {WM_USER + 1, 1, 2},
         {0x1402, 3, 4}, // just past the program's private messages
-        {0x0215, 0, 0}, // WM_CAPTURECHANGED
+        {WM_CAPTURECHANGED, 0, 0},
     };
     step("send them", [&] {
         for (const Case &c : cases) {

@@ -1,5 +1,5 @@
 // What only the hosted clipboard can show: the blocks it holds, its fault
-// switches, its records and its switch for synthesized formats. The rules
+// switches, its records and its switches that keep the content as set. The rules
 // of the clipboard themselves are in tests/platform, run on both platforms.
 #include <string.h>
 
@@ -33,7 +33,7 @@ TEST_F(Clipboard, EmptyingFreesEveryBlock) {
     ASSERT_TRUE(hosted::foreign_copy(second, {hosted::unicode_text(u"one"),
                                               hosted::raw_format(0xC123, "rich"),
                                               hosted::raw_format(CF_TEXT, "one")}));
-    EXPECT_EQ(hosted::live_blocks(), 3u);
+    EXPECT_EQ(hosted::live_blocks(), 4u) << "the three set and the locale the platform made";
     ASSERT_TRUE(OpenClipboard(first));
     ASSERT_TRUE(EmptyClipboard());
     EXPECT_EQ(hosted::live_blocks(), 0u) << "the clipboard frees the blocks it owned";
@@ -80,6 +80,8 @@ TEST_F(Clipboard, OpenClipboardFaultSwitchRefusesTheNthCall) {
 // Host only: the desktop's records of announcements and of the sequence
 // number (GetClipboardSequenceNumber is no call of the program).
 TEST_F(Clipboard, SequenceCountsEmptyingAndEverySetButNotClosingOrRendering) {
+    // Formats synthesized at the close count one more; this counts the sets alone.
+    hosted::set_synthesized_text(false);
     DWORD start = hosted::clipboard_sequence();
     ASSERT_TRUE(OpenClipboard(first));
     EmptyClipboard();
@@ -93,7 +95,7 @@ TEST_F(Clipboard, SequenceCountsEmptyingAndEverySetButNotClosingOrRendering) {
     EXPECT_EQ(hosted::clipboard_changes_announced(), 1u);
 
     HWND owner = make_window([](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == 0x0305) { // WM_RENDERFORMAT
+        if (m == WM_RENDERFORMAT) {
             SetClipboardData(static_cast<UINT>(wp), text_block(u"rendered"));
             return 0;
         }
@@ -122,16 +124,24 @@ TEST_F(Clipboard, ForeignCopiesUseUpNoneOfTheProgramsFaults) {
     EXPECT_FALSE(OpenClipboard(first)) << "the planned fault is still there for the program";
 }
 
-// Host only: the switch for synthesized formats and its record of them.
-TEST_F(Clipboard, TextFormatsAreSynthesizedOnlyWhenAsked) {
-    ASSERT_TRUE(hosted::foreign_copy_text(second, u"plain"));
-    EXPECT_EQ(hosted::clipboard_formats(), (std::vector<UINT>{CF_UNICODETEXT})) << "off by default";
-    hosted::set_synthesized_text(true);
+// Host only: the record of synthesized formats, and the switches that keep
+// the clipboard as it was set.
+TEST_F(Clipboard, TheSwitchesKeepTheFormatsAndBlocksAsTheyWereSet) {
     ASSERT_TRUE(
         hosted::foreign_copy(second, {hosted::raw_format(CF_TEXT, std::string("ab\0", 3))}));
     EXPECT_FALSE(hosted::clipboard_format_synthesized(CF_TEXT));
     EXPECT_TRUE(hosted::clipboard_format_synthesized(CF_LOCALE));
     EXPECT_TRUE(hosted::clipboard_format_synthesized(CF_UNICODETEXT));
+
+    hosted::set_synthesized_text(false);
+    hosted::keep_unterminated_text(true);
+    ASSERT_TRUE(hosted::foreign_copy(second, {hosted::unicode_units(u"plain")}));
+    EXPECT_EQ(hosted::clipboard_formats(), (std::vector<UINT>{CF_UNICODETEXT}));
+    EXPECT_EQ(hosted::clipboard_bytes(CF_UNICODETEXT)->size(), 10u);
+    EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"plain")) << "the last unit kept";
+    hosted::reset_desktop();
+    ASSERT_TRUE(hosted::foreign_copy(NULL, {hosted::unicode_units(u"plain")}));
+    EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"plai")) << "both switches off again";
     EXPECT_EQ(hosted::memory_misuses(), 0u);
 }
 

@@ -14,8 +14,6 @@ class Modal : public DesktopTest {
         owner = make_window([this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
             if (m == WM_USER)
                 ++posted_seen;
-            if (m == WM_COMMAND)
-                commands.push_back(wp);
             return DefWindowProcW(w, m, wp, lp);
         });
         menu = CreatePopupMenu();
@@ -25,7 +23,6 @@ class Modal : public DesktopTest {
     HWND owner = NULL;
     HMENU menu = NULL;
     int posted_seen = 0;
-    std::vector<WPARAM> commands;
     TPMPARAMS params = {sizeof(TPMPARAMS), {0, 0, 0, 0}};
 };
 
@@ -47,18 +44,13 @@ TEST_F(Modal, ABoxToldToWaitWithNoStepLeftFailsLoudly) {
     EXPECT_THROW(MessageBoxW(NULL, u"t", u"c", MB_OK), hosted::WouldWaitForever);
 }
 
-// Host only: the record of the call.
-TEST_F(Modal, APickIsPostedAsWmCommandAfterTheMenuClosed) {
+// Host only: the record of the call. (That the pick comes as a posted
+// WM_COMMAND once the menu closed is a rule of the platform, in its suite.)
+TEST_F(Modal, AMenuCallIsRecordedWithItsPlacementOwnerAndPick) {
     SetForegroundWindow(owner);
     params.rcExclude = RECT{0, 728, 1024, 768};
     hosted::answer_next_popup(0x100);
     EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 30, 40, owner, &params));
-    EXPECT_TRUE(commands.empty()) << "not sent while the menu is open";
-    ASSERT_EQ(hosted::queued_messages().size(), 1u);
-    MSG queued = hosted::queued_messages()[0];
-    EXPECT_TRUE(queued.hwnd == owner && queued.message == WM_COMMAND && queued.wParam == 0x100 &&
-                queued.lParam == 0)
-        << "message " << queued.message << " wParam " << queued.wParam;
     ASSERT_EQ(hosted::popup_calls().size(), 1u);
     const hosted::PopupRecord &call = hosted::popup_calls()[0];
     EXPECT_TRUE(call.menu == menu && call.flags == 0 && call.x == 30 && call.y == 40);
@@ -66,16 +58,21 @@ TEST_F(Modal, APickIsPostedAsWmCommandAfterTheMenuClosed) {
     EXPECT_TRUE(call.has_params && call.params_size == 20u);
     EXPECT_EQ(call.exclude.top, 728);
     EXPECT_EQ(call.picked, 0x100u);
+    EXPECT_EQ(call.result, TRUE);
 }
 
-// Host only: an unknown pick and the record of refused calls.
-TEST_F(Modal, MenusRefuseBadPlacementUnknownMenusAndUnknownPicks) {
+// Host only: an unknown pick, and the record of refused calls. (What the
+// platform refuses is in its suite.)
+TEST_F(Modal, AnUnknownPickFailsLoudlyAndRefusedCallsAreRecorded) {
     TPMPARAMS wrong = {19, {0, 0, 0, 0}};
-    EXPECT_FALSE(TrackPopupMenuEx(menu, 0, 0, 0, owner, &wrong));
-    EXPECT_FALSE(TrackPopupMenuEx(reinterpret_cast<HMENU>(0x77), 0, 0, 0, owner, &params));
+    TrackPopupMenuEx(menu, 0, 0, 0, owner, &wrong);
+    TrackPopupMenuEx(reinterpret_cast<HMENU>(0x77), 0, 0, 0, owner, &params);
     hosted::answer_next_popup(0x555);
     EXPECT_THROW(TrackPopupMenuEx(menu, 0, 0, 0, owner, &params), std::logic_error);
-    EXPECT_EQ(hosted::popup_calls().size(), 3u) << "refused calls are recorded too";
+    ASSERT_EQ(hosted::popup_calls().size(), 3u) << "refused calls are recorded too";
+    EXPECT_EQ(hosted::popup_calls()[0].params_size, 19u);
+    EXPECT_EQ(hosted::popup_calls()[0].result, FALSE);
+    EXPECT_EQ(hosted::popup_calls()[1].result, FALSE);
 }
 
 // Host only: a box inside a menu needs the scripted user of both.

@@ -2,9 +2,9 @@
 // their records, fault switches, the user at the icon and the program's
 // icon resources. The platform's rules for them are in tests/platform.
 #include <stddef.h>
-#include <string.h>
 
 #include "desktop_fixture.h"
+#include "tray_record.h"
 
 using namespace desktop_test;
 
@@ -15,22 +15,13 @@ class Shell : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         window = make_window([this](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == 0x1400)
+            if (m == support::tray_callback)
                 callbacks.emplace_back(wp, lp);
             return DefWindowProcW(w, m, wp, lp);
         });
     }
     NOTIFYICONDATAW record(UINT id, HICON icon, const char16_t *tip) {
-        NOTIFYICONDATAW data;
-        memset(&data, 0, sizeof data);
-        data.cbSize = sizeof data;
-        data.hWnd = window;
-        data.uID = id;
-        data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        data.uCallbackMessage = 0x1400;
-        data.hIcon = icon;
-        memcpy(data.szTip, tip, (std::char_traits<char16_t>::length(tip) + 1) * sizeof(WCHAR));
-        return data;
+        return support::tray_record(window, id, icon, tip);
     }
     HWND window = NULL;
     std::vector<std::pair<WPARAM, LPARAM>> callbacks;
@@ -50,7 +41,7 @@ TEST_F(Shell, TheRecordKeepsIconsByWindowAndId) {
     std::optional<hosted::TrayIcon> icon = hosted::tray_icon(window, 0);
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->icon, other_picture);
-    EXPECT_TRUE(icon->tip == u"vorlent" && icon->callback_message == 0x1400u);
+    EXPECT_TRUE(icon->tip == u"vorlent" && icon->callback_message == support::tray_callback);
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
     EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &data));
     EXPECT_FALSE(hosted::tray_icon(window, 0).has_value()) << "not added by a modify";

@@ -3,30 +3,20 @@
 // desktop's taskbar. The rules of classes and windows are in tests/platform,
 // run on both platforms.
 #include "desktop_fixture.h"
+#include "recording_proc.h"
 
 using namespace desktop_test;
 
 namespace {
 
-std::vector<UINT> seen;
-
-LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    seen.push_back(message);
-    return DefWindowProcW(window, message, wparam, lparam);
-}
+using support::recording_proc;
+using support::seen;
 
 class Windows : public DesktopTest {
   protected:
     void SetUp() override {
         DesktopTest::SetUp();
         seen.clear();
-    }
-    ATOM register_class(const char16_t *name, WNDPROC proc) {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = name;
-        wc.hInstance = hosted::program_instance();
-        return RegisterClassW(&wc);
     }
     HWND create(const char16_t *class_name, const char16_t *title, DWORD style = 0) {
         return CreateWindowExW(0, class_name, title, style, CW_USEDEFAULT, CW_USEDEFAULT, 100, 100,

@@ -4,66 +4,31 @@
 
 #include <algorithm>
 
+#include "../support/chain_member.h"
 #include "clipboard_helpers.h"
 
 using namespace platform_test;
 
 namespace {
 
-// A member written out by hand, keeping what it saw.
-struct Member {
-    HWND window = NULL;
-    HWND next = NULL;
-    int draws = 0;
-    bool leave_in_next_forward = false; // leaves the chain, then passes that change on
-    bool forwarding = false;            // inside its own WM_DRAWCLIPBOARD
-    std::vector<std::pair<WPARAM, LPARAM>> chain_notices;
-    std::vector<bool> notices_while_forwarding;
-};
-
-LRESULT member_proc(Member *member, HWND w, UINT m, WPARAM wp, LPARAM lp) {
-    if (m == WM_DRAWCLIPBOARD) {
-        ++member->draws;
-        member->forwarding = true;
-        HWND next = member->next;
-        if (member->leave_in_next_forward) {
-            member->leave_in_next_forward = false;
-            ChangeClipboardChain(w, next);
-            member->next = NULL;
-        }
-        if (next != NULL)
-            SendMessageW(next, m, wp, lp);
-        member->forwarding = false;
-        return 0;
-    }
-    if (m == WM_CHANGECBCHAIN) {
-        member->chain_notices.emplace_back(wp, lp);
-        member->notices_while_forwarding.push_back(member->forwarding);
-        if (reinterpret_cast<HWND>(wp) == member->next)
-            member->next = reinterpret_cast<HWND>(lp);
-        else if (member->next != NULL)
-            SendMessageW(member->next, m, wp, lp);
-        return 0;
-    }
-    return DefWindowProcW(w, m, wp, lp);
-}
+using support::ChainMember;
 
 class Chain : public PlatformTest {
   protected:
     // A member of the program's side (the test thread).
-    void make_own(Member *member) {
+    void make_own(ChainMember *member) {
         member->window = own_window([member](HWND w, UINT m, WPARAM wp, LPARAM lp) {
-            return member_proc(member, w, m, wp, lp);
+            return support::chain_member_proc(member, w, m, wp, lp);
         });
     }
     // A member of another program (its own thread).
-    void make_other(Member *member) {
+    void make_other(ChainMember *member) {
         member->window = other_window([member](HWND w, UINT m, WPARAM wp, LPARAM lp) {
-            return member_proc(member, w, m, wp, lp);
+            return support::chain_member_proc(member, w, m, wp, lp);
         });
     }
     // The member joins on its own thread and keeps the former head.
-    void join(Member *member, bool own) {
+    void join(ChainMember *member, bool own) {
         if (own)
             member->next = SetClipboardViewer(member->window);
         else
@@ -73,7 +38,7 @@ class Chain : public PlatformTest {
 };
 
 TEST_F(Chain, JoiningReturnsTheFormerHeadAndSendsWmDrawClipboardBeforeReturning) {
-    Member a, b;
+    ChainMember a, b;
     make_other(&a);
     make_own(&b);
     int draws_at_return = -1;
@@ -93,7 +58,7 @@ TEST_F(Chain, JoiningReturnsTheFormerHeadAndSendsWmDrawClipboardBeforeReturning)
 }
 
 TEST_F(Chain, EveryChangeReachesTheHeadAndGoesDownTheChain) {
-    Member a, b, c;
+    ChainMember a, b, c;
     make_other(&a);
     make_own(&b);
     make_other(&c);
@@ -108,7 +73,7 @@ TEST_F(Chain, EveryChangeReachesTheHeadAndGoesDownTheChain) {
 }
 
 TEST_F(Chain, TheHeadLeavingIsHandledWithoutAMessage) {
-    Member a, b;
+    ChainMember a, b;
     make_other(&a);
     make_own(&b);
     join(&a, false);
@@ -121,7 +86,7 @@ TEST_F(Chain, TheHeadLeavingIsHandledWithoutAMessage) {
 }
 
 TEST_F(Chain, AMemberFurtherDownLeavingIsAnnouncedToTheHead) {
-    Member a, b, c;
+    ChainMember a, b, c;
     make_own(&a);
     make_other(&b);
     make_own(&c);
@@ -139,7 +104,7 @@ TEST_F(Chain, AMemberFurtherDownLeavingIsAnnouncedToTheHead) {
 }
 
 TEST_F(Chain, LeavingAnEmptyChainOrWithBadHandles) {
-    Member a;
+    ChainMember a;
     make_own(&a);
     EXPECT_TRUE(ChangeClipboardChain(a.window, NULL)) << "nobody to tell";
     EXPECT_TRUE(a.chain_notices.empty());
@@ -152,7 +117,7 @@ TEST_F(Chain, LeavingAnEmptyChainOrWithBadHandles) {
 }
 
 TEST_F(Chain, DestroyingTheHeadLosesTheChain) {
-    Member a, b;
+    ChainMember a, b;
     make_other(&a);
     make_own(&b);
     join(&a, false);
@@ -165,7 +130,7 @@ TEST_F(Chain, DestroyingTheHeadLosesTheChain) {
 }
 
 TEST_F(Chain, AMemberLeavingInTheMiddleOfAForwardTellsTheHeadWhileItForwards) {
-    Member head, leaver, last;
+    ChainMember head, leaver, last;
     make_own(&head);
     make_other(&leaver);
     make_other(&last);
@@ -305,7 +270,8 @@ TEST_F(Listener, AChangeTellsBothTheChainAndTheListenersInAnOrderTheQueueDecides
     printf("    %s: of %d changes, %d with the listener's notice first, the two at most %lu ms "
            "apart: %s\n",
            platform_name(), changes, update_first, (unsigned long)widest_gap, orders.c_str());
-    note_difference("Wine hands the listener's posted notice over before the chain's sent one "
+    note_difference(Difference::StandInLacks,
+                    "Wine hands the listener's posted notice over before the chain's sent one "
                     "now and then (1 to 7 of 20 changes seen); the stand-in, one thread, always "
                     "runs the send first",
                     __FILE__, __LINE__);

@@ -6,9 +6,6 @@ using namespace platform_test;
 
 namespace {
 
-const UINT WM_RENDERFORMAT_ = 0x0305;
-const UINT WM_DESTROYCLIPBOARD_ = 0x0307;
-
 class Clipboard : public PlatformTest {
   protected:
     void SetUp() override {
@@ -71,7 +68,7 @@ TEST_F(Clipboard, TheOpenerThatEmptiesBecomesTheOwner) {
 TEST_F(Clipboard, EmptyingTellsThePreviousOwnerAndDropsEveryFormat) {
     int destroy_notices = 0;
     HWND owner = other_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_DESTROYCLIPBOARD_)
+        if (m == WM_DESTROYCLIPBOARD)
             ++destroy_notices;
         return DefWindowProcW(w, m, wp, lp);
     });
@@ -206,7 +203,7 @@ TEST_F(Clipboard, DelayedRenderingAsksTheOwnerAndGivesNullWhenItDoesNotRender) {
     bool render = false;
     std::vector<WPARAM> asked;
     HWND owner = other_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-        if (m == WM_RENDERFORMAT_) {
+        if (m == WM_RENDERFORMAT) {
             asked.push_back(wp);
             if (render)
                 SetClipboardData(static_cast<UINT>(wp), text_block(TEXT("rendered")));
@@ -235,16 +232,26 @@ TEST_F(Clipboard, ACopyFailsWhileAnotherWindowHoldsTheClipboardOpen) {
     EXPECT_EQ(clipboard_text(), Text(TEXT("before")));
 }
 
-TEST_F(Clipboard, UnitsWithoutTerminatorReachTheReader) {
-    ASSERT_TRUE(other_copies(second, {{CF_UNICODETEXT, units_block(TEXT("abc"))}}));
-    std::string bytes;
-    ASSERT_TRUE(read_format(CF_UNICODETEXT, &bytes));
-    EXPECT_EQ(bytes.size(), 6u) << "three units, no NUL added";
-    EXPECT_EQ(bytes.substr(0, 4), std::string("a\0b\0", 4));
-    EXPECT_PLATFORM_DIFFERS(
-        "SetClipboardData makes the last unit of CF_UNICODETEXT NUL on Windows and "
-        "Wine; the stand-in keeps the block as given",
-        bytes.substr(4, 2), std::string("c\0", 2), std::string("\0\0", 2));
+// Whatever a text block holds, a reader finds its last unit NUL: the
+// platform makes it so when the block is set.
+TEST_F(Clipboard, SettingTextMakesTheLastUnitNul) {
+    struct Row {
+        const char *what;
+        UINT format;
+        std::string bytes;
+        std::string expected;
+    } rows[] = {
+        {"wide, no NUL", CF_UNICODETEXT, std::string("a\0b\0c\0", 6), std::string("a\0b\0\0\0", 6)},
+        {"wide, odd size", CF_UNICODETEXT, std::string("a\0b\0c", 5), std::string("a\0b\0\0", 5)},
+        {"narrow, no NUL", CF_TEXT, "abc", std::string("ab\0", 3)},
+    };
+    for (const Row &row : rows) {
+        HGLOBAL block = bytes_block(row.bytes);
+        ASSERT_TRUE(other_copies(second, {{row.format, block}})) << row.what;
+        std::string bytes;
+        ASSERT_TRUE(read_format(row.format, &bytes)) << row.what;
+        EXPECT_EQ(bytes, row.expected) << row.what;
+    }
 }
 
 TEST_F(Clipboard, DestroyingTheOpenerClosesTheClipboardAndTheOwnerLeavesNoOwner) {
@@ -319,10 +326,9 @@ TEST_F(Clipboard, SynthesizedTextUsesTheCodePagesOfTheLocale) {
     ASSERT_TRUE(other_copies(second, {{CF_UNICODETEXT, text_block(TEXT("\u0101"))}}));
     std::string narrow;
     ASSERT_TRUE(read_format(CF_TEXT, &narrow));
-    EXPECT_PLATFORM_DIFFERS(
-        "Windows and Wine give a unit Windows-1252 lacks as a similar character "
-        "(best fit); the stand-in gives '?'",
-        narrow.substr(0, 2), std::string("?\0", 2), std::string("a\0", 2));
+    EXPECT_STAND_IN_LACKS("Windows and Wine give a unit Windows-1252 lacks as a similar character "
+                          "(best fit); the stand-in gives '?'",
+                          narrow.substr(0, 2), std::string("?\0", 2), std::string("a\0", 2));
 }
 
 } // namespace

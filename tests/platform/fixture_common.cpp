@@ -12,27 +12,38 @@ namespace platform_test {
 
 namespace {
 
-struct Difference {
-    std::string where;
+struct Noted {
+    std::string file;
+    int line;
+    Difference kind;
     std::string why;
-    bool operator<(const Difference &other) const {
-        return where < other.where;
+    bool operator<(const Noted &other) const {
+        return file != other.file ? file < other.file : line < other.line;
     }
 };
 
-std::set<Difference> &differences() {
-    static std::set<Difference> noted;
+std::set<Noted> &differences() {
+    static std::set<Noted> noted;
     return noted;
 }
 
-// Prints the named differences met in this run, one line each.
+const char *const kind_names[] = {"the stand-in lacks", "Wine differs from Windows",
+                                  "not settled on Windows"};
+
+// Prints the named differences met in this run: how many of each kind, then
+// one line each, in file and line order.
 class DifferenceSummary : public ::testing::Environment {
   public:
     void TearDown() override {
-        printf("platform suite (%s): %zu named differences\n", platform_name(),
-               differences().size());
-        for (const Difference &difference : differences())
-            printf("  %s: %s\n", difference.where.c_str(), difference.why.c_str());
+        size_t counts[3] = {0, 0, 0};
+        for (const Noted &noted : differences())
+            ++counts[static_cast<int>(noted.kind)];
+        printf("platform suite (%s): %zu named differences: %zu %s, %zu %s, %zu %s\n",
+               platform_name(), differences().size(), counts[0], kind_names[0], counts[1],
+               kind_names[1], counts[2], kind_names[2]);
+        for (const Noted &noted : differences())
+            printf("  %s:%d (%s): %s\n", noted.file.c_str(), noted.line,
+                   kind_names[static_cast<int>(noted.kind)], noted.why.c_str());
         fflush(stdout);
     }
 };
@@ -41,10 +52,9 @@ class DifferenceSummary : public ::testing::Environment {
 
 } // namespace
 
-void note_difference(const char *why, const char *file, int line) {
+void note_difference(Difference kind, const char *why, const char *file, int line) {
     const char *name = strrchr(file, '/');
-    std::string where = std::string(name != NULL ? name + 1 : file) + ":" + std::to_string(line);
-    differences().insert(Difference{where, why});
+    differences().insert(Noted{name != NULL ? name + 1 : file, line, kind, why});
 }
 
 HGLOBAL text_block(const Text &text) {

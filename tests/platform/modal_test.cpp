@@ -7,12 +7,6 @@ using namespace platform_test;
 
 namespace {
 
-const UINT MB_OKCANCEL_ = 0x00000001;
-const int IDCANCEL_ = 2;
-const UINT WM_INITMENUPOPUP_ = 0x0117;
-const UINT WM_ENTERMENULOOP_ = 0x0211;
-const UINT WM_EXITMENULOOP_ = 0x0212;
-
 class Modal : public PlatformTest {
   protected:
     void SetUp() override {
@@ -25,7 +19,7 @@ class Modal : public PlatformTest {
             }
             if (m == WM_COMMAND)
                 commands.push_back(wp);
-            if (m == WM_ENTERMENULOOP_ || m == WM_INITMENUPOPUP_ || m == WM_EXITMENULOOP_)
+            if (m == WM_ENTERMENULOOP || m == WM_INITMENUPOPUP || m == WM_EXITMENULOOP)
                 menu_notices.push_back(m);
             return DefWindowProcW(w, m, wp, lp);
         });
@@ -52,19 +46,19 @@ class Modal : public PlatformTest {
 
 TEST_F(Modal, ABoxDeliversPostedMessagesWhileOpen) {
     PostMessageW(owner, WM_USER, 0, 0);
-    answer_next_box(IDCANCEL_, [&] {
+    answer_next_box(IDCANCEL, [&] {
         PostMessageW(owner, WM_USER, 0, 0);
         let_the_program_run();
     });
-    EXPECT_EQ(MessageBoxW(NULL, TEXT("t"), TEXT("c"), MB_OKCANCEL_), IDCANCEL_);
+    EXPECT_EQ(MessageBoxW(NULL, TEXT("t"), TEXT("c"), MB_OKCANCEL), IDCANCEL);
     EXPECT_EQ(posted_seen, 2) << "both posted messages were delivered by the box's loop";
 }
 
 TEST_F(Modal, QuitEndsABoxAndIsPostedAgainForTheOuterLoop) {
     PostMessageW(owner, WM_USER, 0, 0);
     PostQuitMessage(5);
-    EXPECT_PLATFORM_DIFFERS("a box that WM_QUIT ended gives IDOK on Wine (not settled for Windows)",
-                            MessageBoxW(NULL, TEXT("t"), TEXT("c"), MB_OK), 0, IDOK);
+    EXPECT_UNSETTLED_ON_WINDOWS("a box that WM_QUIT ended gives IDOK on Wine, 0 on the stand-in",
+                                MessageBoxW(NULL, TEXT("t"), TEXT("c"), MB_OK), 0, IDOK);
     EXPECT_EQ(posted_seen, 1) << "posted messages before the quit were delivered";
     MSG msg = next_message();
     EXPECT_EQ(msg.message, (UINT)WM_QUIT) << "posted again";
@@ -74,9 +68,9 @@ TEST_F(Modal, QuitEndsABoxAndIsPostedAgainForTheOuterLoop) {
 TEST_F(Modal, ABoxWithADestroyedOwnerIsNotShown) {
     HWND gone = own_window(default_proc);
     destroy(gone);
-    EXPECT_PLATFORM_DIFFERS("Wine gives -1 for a box whose owner is gone (the documentation: 0 "
-                            "for a failure)",
-                            MessageBoxW(gone, TEXT("t"), TEXT("c"), MB_OK), 0, -1);
+    EXPECT_WINE_DIFFERS("Wine gives -1 for a box whose owner is gone (the documentation: 0 "
+                        "for a failure)",
+                        MessageBoxW(gone, TEXT("t"), TEXT("c"), MB_OK), 0, -1);
 }
 
 TEST_F(Modal, APickIsPostedAsWmCommandAfterTheMenuClosed) {
@@ -97,7 +91,7 @@ TEST_F(Modal, ADismissedMenuPostsNothingAndTheOwnerHearsTheMenuLoop) {
     EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 0, 0, owner, NULL));
     EXPECT_FALSE(message_waiting()) << "nothing posted";
     EXPECT_EQ(menu_notices,
-              (std::vector<UINT>{WM_ENTERMENULOOP_, WM_INITMENUPOPUP_, WM_EXITMENULOOP_}));
+              (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP}));
 }
 
 TEST_F(Modal, AnOpenMenuDeliversPostedMessagesAndEndsAtQuit) {
@@ -111,10 +105,10 @@ TEST_F(Modal, AnOpenMenuDeliversPostedMessagesAndEndsAtQuit) {
     EXPECT_TRUE(TrackPopupMenuEx(menu, 0, 0, 0, owner, &params));
     EXPECT_EQ(posted_seen, 2);
     MSG msg = next_message();
-    EXPECT_PLATFORM_DIFFERS("Wine's popup menu swallows a WM_QUIT that comes while it is open and "
-                            "takes the pick (Windows: a quit breaks every modal loop and is left "
-                            "for the loop outside)",
-                            msg.message, (UINT)WM_QUIT, (UINT)WM_COMMAND);
+    EXPECT_WINE_DIFFERS("Wine's popup menu swallows a WM_QUIT that comes while it is open and "
+                        "takes the pick (Windows: a quit breaks every modal loop and is left "
+                        "for the loop outside)",
+                        msg.message, (UINT)WM_QUIT, (UINT)WM_COMMAND);
     EXPECT_FALSE(message_waiting());
 }
 
@@ -124,9 +118,9 @@ TEST_F(Modal, MenusRefuseUnknownMenusAndBadPlacement) {
     TPMPARAMS wrong = {19, {0, 0, 0, 0}};
     if (!on_hosted())
         answer_next_popup(0);
-    EXPECT_PLATFORM_DIFFERS("Wine opens the menu with a TPMPARAMS of the wrong size (not settled "
-                            "for Windows)",
-                            TrackPopupMenuEx(menu, 0, 0, 0, owner, &wrong), FALSE, TRUE);
+    EXPECT_UNSETTLED_ON_WINDOWS("Wine opens the menu with a TPMPARAMS of the wrong size, the "
+                                "stand-in refuses it",
+                                TrackPopupMenuEx(menu, 0, 0, 0, owner, &wrong), FALSE, TRUE);
 }
 
 } // namespace

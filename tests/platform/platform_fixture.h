@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,9 +23,10 @@ namespace platform_test {
 using Text = std::basic_string<WCHAR>;
 using Procedure = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 
-// "hosted" or "Windows"; true on the hosted desktop.
+// "hosted", "Wine" or "Windows"; the first two as booleans.
 const char *platform_name();
 bool on_hosted();
+bool on_wine();
 
 // The instance of the test program, for RegisterClassW and CreateWindowExW.
 HINSTANCE program_instance();
@@ -107,22 +110,52 @@ void let_the_program_run();
 // Two distinct icons of the system or the test program, for the tray.
 HICON test_icon(int which);
 
-// ---- Named differences ----------------------------------------------------------
+// ---- Named differences, by kind --------------------------------------------------
 
-// Records a named difference between the platforms (counted once per place)
-// for the summary printed at the end of the run.
-void note_difference(const char *why, const char *file, int line);
+// Where the stand-in and Wine disagree, the assertion names the difference
+// and its kind, as Wine's own tests keep todo_wine and broken() apart.
+enum class Difference {
+    StandInLacks,       // the stand-in does not yet do what Windows and Wine do
+    WineDiffers,        // Wine departs from Windows or its documentation; the stand-in
+                        // follows Windows
+    UnsettledOnWindows, // what Windows does is not settled; the stand-in and Wine disagree
+};
 
-// A known difference, named where it occurs: `actual` must be `hosted_value`
-// on the hosted desktop and `windows_value` on Windows (Wine).
-#define EXPECT_PLATFORM_DIFFERS(why, actual, hosted_value, windows_value)                          \
+// Records a named difference (counted once per place) for the summary
+// printed at the end of the run: its count by kind, and the list in file and
+// line order.
+void note_difference(Difference kind, const char *why, const char *file, int line);
+
+// `actual` on each platform. On Windows itself only Wine's departure has a
+// value to meet, Windows' own; the others print what Windows gives.
+#define EXPECT_PLATFORM_DIFFERENCE_(kind, why, actual, hosted_value, wine_value)                   \
     do {                                                                                           \
-        ::platform_test::note_difference(why, __FILE__, __LINE__);                                 \
+        ::platform_test::note_difference(kind, why, __FILE__, __LINE__);                           \
         if (::platform_test::on_hosted())                                                          \
             EXPECT_EQ(actual, hosted_value) << "named difference: " << why;                        \
+        else if (::platform_test::on_wine())                                                       \
+            EXPECT_EQ(actual, wine_value) << "named difference: " << why;                          \
+        else if (kind == ::platform_test::Difference::WineDiffers)                                 \
+            EXPECT_EQ(actual, hosted_value) << "named difference: " << why;                        \
         else                                                                                       \
-            EXPECT_EQ(actual, windows_value) << "named difference: " << why;                       \
+            printf("    %s:%d: on Windows: %s\n", __FILE__, __LINE__,                              \
+                   ::testing::PrintToString(actual).c_str());                                      \
     } while (0)
+
+// The stand-in cannot yet do what Windows and Wine do: it gives
+// `hosted_value`, Wine (as Windows) `wine_value`.
+#define EXPECT_STAND_IN_LACKS(why, actual, hosted_value, wine_value)                               \
+    EXPECT_PLATFORM_DIFFERENCE_(::platform_test::Difference::StandInLacks, why, actual,            \
+                                hosted_value, wine_value)
+// Wine departs from Windows or its documentation: the stand-in gives
+// Windows' `windows_value`, Wine `wine_value`.
+#define EXPECT_WINE_DIFFERS(why, actual, windows_value, wine_value)                                \
+    EXPECT_PLATFORM_DIFFERENCE_(::platform_test::Difference::WineDiffers, why, actual,             \
+                                windows_value, wine_value)
+// Not settled for Windows: the stand-in gives `hosted_value`, Wine `wine_value`.
+#define EXPECT_UNSETTLED_ON_WINDOWS(why, actual, hosted_value, wine_value)                         \
+    EXPECT_PLATFORM_DIFFERENCE_(::platform_test::Difference::UnsettledOnWindows, why, actual,      \
+                                hosted_value, wine_value)
 
 // A fresh platform around each test: every window of the test made by the
 // fixture destroyed, its classes unregistered, the clipboard closed, emptied

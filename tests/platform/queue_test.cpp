@@ -97,8 +97,9 @@ TEST_F(Queue, AFullQueueRefusesPosts) {
     int accepted = 0;
     while (accepted < 20000 && PostMessageW(window, WM_USER, 0, 0))
         ++accepted;
-    EXPECT_PLATFORM_DIFFERS("Wine sets no limit to a queue's posted messages (Windows: 10,000)",
-                            accepted, 10000, 20000);
+    EXPECT_WINE_DIFFERS("Wine sets no limit to a queue's posted messages (Windows documents "
+                        "10,000)",
+                        accepted, 10000, 20000);
 }
 
 TEST_F(Queue, PaintComesAfterPostedMessagesAndQuitAndStopsOnceValidated) {

@@ -1,7 +1,6 @@
 // The notification area by (window, id), popup menus and their check marks,
 // cursors and stock objects.
-#include <string.h>
-
+#include "../support/tray_record.h"
 #include "platform_fixture.h"
 
 using namespace platform_test;
@@ -22,16 +21,7 @@ class Shell : public PlatformTest {
         PlatformTest::TearDown();
     }
     NOTIFYICONDATAW record(UINT id, HICON icon, const WCHAR *tip) {
-        NOTIFYICONDATAW data;
-        memset(&data, 0, sizeof data);
-        data.cbSize = sizeof data;
-        data.hWnd = window;
-        data.uID = id;
-        data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        data.uCallbackMessage = 0x1400;
-        data.hIcon = icon;
-        memcpy(data.szTip, tip, (Text(tip).size() + 1) * sizeof(WCHAR));
-        return data;
+        return support::tray_record(window, id, icon, tip);
     }
     HWND window = NULL;
 };

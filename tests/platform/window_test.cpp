@@ -1,18 +1,15 @@
 // Classes and windows: registration, the messages of creation inside
 // CreateWindowExW, DefWindowProcW's close, lookup by class and title,
 // rectangles, painting and the foreground.
+#include "../support/recording_proc.h"
 #include "platform_fixture.h"
 
 using namespace platform_test;
 
 namespace {
 
-std::vector<UINT> seen;
-
-LRESULT CALLBACK recording_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    seen.push_back(message);
-    return DefWindowProcW(window, message, wparam, lparam);
-}
+using support::recording_proc;
+using support::seen;
 
 LRESULT create_result = 0;
 LRESULT CALLBACK refusing_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -62,9 +59,10 @@ TEST_F(Windows, CreateReturningMinusOneDestroysTheWindow) {
     EXPECT_EQ(create(TEXT("refusing"), TEXT("refusing window")), (HWND)NULL);
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.back(), (UINT)WM_NCDESTROY);
-    EXPECT_PLATFORM_DIFFERS("after a refused WM_CREATE Wine sends WM_NCDESTROY alone (the "
-                            "documentation says only that the window is destroyed)",
-                            seen[seen.size() - 2], (UINT)WM_DESTROY, (UINT)WM_CREATE);
+    EXPECT_UNSETTLED_ON_WINDOWS("after a refused WM_CREATE Wine sends WM_NCDESTROY alone, the "
+                                "stand-in WM_DESTROY first (the documentation says only that "
+                                "the window is destroyed)",
+                                seen[seen.size() - 2], (UINT)WM_DESTROY, (UINT)WM_CREATE);
     EXPECT_EQ(FindWindowW(TEXT("refusing"), NULL), (HWND)NULL);
 }
 
@@ -106,9 +104,8 @@ TEST_F(Windows, FindWindowWNeedsEveryGivenNameToMatch) {
 }
 
 TEST_F(Windows, GetWindowRectGivesTheScreenRectangleOfALiveWindow) {
-    const DWORD popup = 0x80000000; // WS_POPUP: no frame, no least size
     register_class(TEXT("main"), recording_proc);
-    HWND window = create(TEXT("main"), TEXT("x"), popup, 30, 40);
+    HWND window = create(TEXT("main"), TEXT("x"), WS_POPUP, 30, 40); // no frame, no least size
     RECT got = {};
     ASSERT_TRUE(GetWindowRect(window, &got));
     EXPECT_TRUE(got.left == 30 && got.top == 40 && got.right == 130 && got.bottom == 90)
@@ -119,9 +116,9 @@ TEST_F(Windows, GetWindowRectGivesTheScreenRectangleOfALiveWindow) {
     HWND overlapped = create(TEXT("main"), TEXT("y"), WS_OVERLAPPEDWINDOW, 30, 40);
     ASSERT_TRUE(GetWindowRect(overlapped, &got));
     EXPECT_EQ(got.bottom - got.top, 50);
-    EXPECT_PLATFORM_DIFFERS("the stand-in keeps the width given; Windows widens a captioned "
-                            "window to its least tracking width (Wine: 116)",
-                            got.right - got.left, 100, 116);
+    EXPECT_STAND_IN_LACKS("the stand-in keeps the width given; Windows and Wine widen a "
+                          "captioned window to its least tracking width (Wine: 116)",
+                          got.right - got.left, 100, 116);
 }
 
 TEST_F(Windows, BeginPaintValidatesTheWindow) {

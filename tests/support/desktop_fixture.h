@@ -1,5 +1,6 @@
 // The fixture of every test that uses the hosted desktop: a fresh desktop
-// before and after each test, and windows whose procedures are lambdas.
+// before and after each test, and windows whose procedures are lambdas (the
+// one table of them, which the platform suite's hosted side uses too).
 #ifndef VORLENT_TESTS_DESKTOP_FIXTURE_H
 #define VORLENT_TESTS_DESKTOP_FIXTURE_H
 
@@ -45,17 +46,30 @@ inline LRESULT default_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-// Resets the whole desktop (and with it faults and global memory) around
-// each test.
+// Registers a class of the program's own module.
+inline ATOM register_class(const char16_t *name, WNDPROC proc) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = proc;
+    window_class.lpszClassName = name;
+    window_class.hInstance = hosted::program_instance();
+    return RegisterClassW(&window_class);
+}
+
+// Resets the whole desktop (and with it faults and global memory) and
+// forgets the procedures of its windows.
+inline void fresh_desktop() {
+    hosted::reset_desktop();
+    procedures().clear();
+}
+
+// A fresh desktop around each test.
 class DesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        hosted::reset_desktop();
-        procedures().clear();
+        fresh_desktop();
     }
     void TearDown() override {
-        hosted::reset_desktop();
-        procedures().clear();
+        fresh_desktop();
     }
 };
 

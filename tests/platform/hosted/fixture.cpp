@@ -1,44 +1,10 @@
 // The platform suite's fixture on the hosted desktop: one thread, so the
 // other program's windows are foreign windows whose sends run at once, and
 // what the tests look at comes from the desktop's own records.
-#include <map>
-
-#include "desktop.h"
-#include "global_memory.h"
+#include "../../support/desktop_fixture.h"
 #include "platform_fixture.h"
 
 namespace platform_test {
-
-namespace {
-
-std::map<HWND, Procedure> &procedures() {
-    static std::map<HWND, Procedure> table;
-    return table;
-}
-
-LRESULT CALLBACK table_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto it = procedures().find(window);
-    if (it == procedures().end())
-        return DefWindowProcW(window, message, wparam, lparam);
-    Procedure proc = it->second; // the table may change while it runs
-    return proc(window, message, wparam, lparam);
-}
-
-HWND foreign_window(Procedure proc, const Text &title, const Text &class_name) {
-    HWND window = hosted::create_foreign_window(class_name, title, table_proc);
-    if (window != NULL)
-        procedures()[window] = std::move(proc);
-    return window;
-}
-
-void fresh_desktop() {
-    hosted::reset_desktop();
-    procedures().clear();
-    // Windows offers the text formats it can make from the one that was set.
-    hosted::set_synthesized_text(true);
-}
-
-} // namespace
 
 const char *platform_name() {
     return "hosted";
@@ -48,24 +14,24 @@ bool on_hosted() {
     return true;
 }
 
+bool on_wine() {
+    return false;
+}
+
 HINSTANCE program_instance() {
     return hosted::program_instance();
 }
 
 HWND own_window(Procedure proc, const Text &title) {
-    return foreign_window(std::move(proc), title, TEXT("platform test own"));
+    return desktop_test::make_window(std::move(proc), title, TEXT("platform test own"));
 }
 
 HWND other_window(Procedure proc, const Text &title, const Text &class_name) {
-    return foreign_window(std::move(proc), title, class_name);
+    return desktop_test::make_window(std::move(proc), title, class_name);
 }
 
 ATOM register_class(const WCHAR *name, WNDPROC proc) {
-    WNDCLASSW window_class = {};
-    window_class.lpfnWndProc = proc;
-    window_class.lpszClassName = name;
-    window_class.hInstance = hosted::program_instance();
-    return RegisterClassW(&window_class);
+    return desktop_test::register_class(name, proc);
 }
 
 void as_other(const std::function<void()> &work) {
@@ -151,11 +117,11 @@ HICON test_icon(int which) {
 }
 
 void PlatformTest::SetUp() {
-    fresh_desktop();
+    desktop_test::fresh_desktop();
 }
 
 void PlatformTest::TearDown() {
-    fresh_desktop();
+    desktop_test::fresh_desktop();
 }
 
 } // namespace platform_test

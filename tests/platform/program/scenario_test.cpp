@@ -1,5 +1,6 @@
 // The program's own roads on both platforms: repair through a chain and the
 // owner test, switching off and on, WM_CLOSE from another program.
+#include "../../support/chain_member.h"
 #include "clipboard_helpers.h"
 #include "program_run.h"
 
@@ -30,53 +31,38 @@ class Scenario : public PlatformTest {
 // The program's own content, its repair or a broken URL set with its window
 // as the opener, is not examined: the second would be repaired if it were.
 TEST_F(Scenario, ARepairReachesTheClipboardThroughAChainAndIsNotExaminedAgain) {
-    HWND member = NULL;
-    HWND member_next = NULL;
-    int member_draws = 0;
+    support::ChainMember member;
     int draws_before = 0;
     Step join = [&] {
-        member = own_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
-            if (m == WM_DRAWCLIPBOARD) {
-                ++member_draws;
-                if (member_next != NULL)
-                    SendMessageW(member_next, m, wp, lp);
-                return 0;
-            }
-            if (m == WM_CHANGECBCHAIN) {
-                if (reinterpret_cast<HWND>(wp) == member_next)
-                    member_next = reinterpret_cast<HWND>(lp);
-                else if (member_next != NULL)
-                    SendMessageW(member_next, m, wp, lp);
-                return 0;
-            }
-            return DefWindowProcW(w, m, wp, lp);
+        member.window = own_window([&](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+            return support::chain_member_proc(&member, w, m, wp, lp);
         });
-        member_next = SetClipboardViewer(member);
-        EXPECT_EQ(member_next, program_window()) << "the program was the head";
+        member.next = SetClipboardViewer(member.window);
+        EXPECT_EQ(member.next, program_window()) << "the program was the head";
     };
     int exit_code = run_program_with({
         join,
         [&] {
-            draws_before = member_draws; // the platform may announce the joining
+            draws_before = member.draws; // the platform may announce the joining
             copy(TEXT("ttp://through/a/chain"));
         },
         [&] {
             EXPECT_EQ(clipboard_text(), Text(TEXT("http://through/a/chain")));
             EXPECT_EQ(GetClipboardOwner(), program_window()) << "the replacement is the program's";
-            EXPECT_EQ(member_draws - draws_before, 2)
+            EXPECT_EQ(member.draws - draws_before, 2)
                 << "the member heard of the copy and of the replacement, and of nothing more";
-            draws_before = member_draws;
+            draws_before = member.draws;
             ASSERT_TRUE(OpenClipboard(program_window()));
             EmptyClipboard();
             SetClipboardData(CF_UNICODETEXT, text_block(TEXT("ttp://the/program/s/own")));
             CloseClipboard();
         },
         [&] {
-            EXPECT_EQ(member_draws - draws_before, 1) << "the change of the program's own content";
+            EXPECT_EQ(member.draws - draws_before, 1) << "the change of the program's own content";
             EXPECT_EQ(clipboard_text(), Text(TEXT("ttp://the/program/s/own")))
                 << "the program examined its own content";
             EXPECT_EQ(GetClipboardOwner(), program_window());
-            ChangeClipboardChain(member, member_next);
+            ChangeClipboardChain(member.window, member.next);
         },
         close_program(),
     });

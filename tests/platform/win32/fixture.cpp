@@ -173,11 +173,18 @@ void fresh_platform() {
 } // namespace
 
 const char *platform_name() {
-    return "Windows";
+    return on_wine() ? "Wine" : "Windows";
 }
 
 bool on_hosted() {
     return false;
+}
+
+// Wine's ntdll exports its version; Windows' does not.
+bool on_wine() {
+    static const bool wine =
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != NULL;
+    return wine;
 }
 
 HINSTANCE program_instance() {
