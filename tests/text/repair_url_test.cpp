@@ -34,7 +34,10 @@ TEST_F(RepairUrlText, CaseTable) {
                 GlobalFree(block);
             continue;
         }
-        ASSERT_NE(nullptr, block) << "expected " << row.result;
+        if (block == nullptr) {
+            ADD_FAILURE() << "got none, expected " << row.result;
+            continue; // and go on with the other cases
+        }
         EXPECT_EQ(blocks_before + 1, hosted::live_blocks());
         EXPECT_EQ(0, hosted::lock_count(block)) << "the block is returned unlocked";
         std::u16string all = block_units(block);
