@@ -82,8 +82,8 @@ def read_back(t, what):
 def test_url_repairs(t):
     driver = t.start_driver()
     vorlent = t.start_vorlent()
-    for row, (given, wanted) in enumerate(url_cases.REPAIRED):
-        what = "row %d %r" % (row, given)
+    for row, (where, given, wanted) in enumerate(url_cases.REPAIRED):
+        what = "%s %r" % (where, given)
         # Every third row comes with a private format and CF_TEXT besides, and
         # every third is placed without an owner window.
         if row % 3 == 1:
@@ -112,17 +112,17 @@ def test_untouched_text(t):
     vorlent = t.start_vorlent()
     driver("wait-draws", 0, 1, 5000)
     count = t.draws()
-    placements = [[u(text), "p:private-%d" % row, "a:ansi-%d" % row]
-                  for row, text in enumerate(url_cases.UNTOUCHED)]
-    placements += [["p:private-only"], []]  # no text at all; an empty clipboard
-    for row, args in enumerate(placements):
-        what = "row %d %s" % (row, " ".join(args))
+    placements = [(where, [u(text), "p:private-%d" % row, "a:ansi-%d" % row])
+                  for row, (where, text) in enumerate(url_cases.UNTOUCHED)]
+    placements += [("a private format only", ["p:private-only"]), ("an empty clipboard", [])]
+    for row, (where, args) in enumerate(placements):
+        what = "%s %s" % (where, " ".join(args))
         t.put(*args)
         count = t.quiet_draws(0, count + 1, what + ": one notification, no replacement")
         read = read_back(t, what)
         t.equal(read["owner"], "driver", what + ": owner")
         if row < len(url_cases.UNTOUCHED):
-            t.equal(read.text("text"), url_cases.UNTOUCHED[row], what + ": CF_UNICODETEXT")
+            t.equal(read.text("text"), url_cases.UNTOUCHED[row][1], what + ": CF_UNICODETEXT")
             t.equal(read.text("ptext"), "private-%d" % row, what + ": private format")
             t.equal(read.text("atext"), "ansi-%d" % row, what + ": CF_TEXT as placed")
         else:

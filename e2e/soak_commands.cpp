@@ -2,6 +2,7 @@
 // outcome, mixed with switches off and on, second starts of vorlent and
 // chain members joining and leaving; every outcome is checked.
 #include "driver.h"
+#include "joined_model.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -13,6 +14,9 @@ struct SoakCase {
     bool repairs;
 };
 
+// One text a line. What vorlent must make of each is the model's answer: the
+// model of the repair that the text tests check the engine and the case table
+// against.
 static std::vector<SoakCase> read_cases(const std::string &path) {
     std::vector<SoakCase> cases;
     FILE *file = fopen(path.c_str(), "r");
@@ -21,15 +25,12 @@ static std::vector<SoakCase> read_cases(const std::string &path) {
     static char line[1 << 16];
     while (fgets(line, sizeof line, file) != NULL) {
         line[strcspn(line, "\r\n")] = 0;
-        char *space = strchr(line, ' ');
-        if (space == NULL)
-            continue;
-        *space = 0;
         SoakCase item;
         item.given = unescape(line);
-        item.repairs = strcmp(space + 1, "-") != 0;
-        if (item.repairs)
-            item.repaired = unescape(space + 1);
+        model::Repair expected =
+            model::repair(std::u16string(item.given.begin(), item.given.end()));
+        item.repairs = expected.returned;
+        item.repaired.assign(expected.text.begin(), expected.text.end());
         cases.push_back(item);
     }
     fclose(file);

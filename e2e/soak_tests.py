@@ -1,36 +1,35 @@
-"""The soak under Wine: many clipboard changes checked against the model,
-mixed with switches, second starts and chain members joining and leaving,
-and no growth of vorlent's process over the run."""
+"""The soak under Wine: many clipboard changes, each checked by the driver
+against the model of the repair (tests/text/joined_model.h), mixed with
+switches, second starts and chain members joining and leaving, and no growth
+of vorlent's process over the run."""
 import os
 import random
 
-import repair_model
 import tray_pictures
 import url_cases
 from wine_client import escape
 
 
-def soak_cases(seed=7, count=400):
-    """The fixed tables plus generated texts, each with the model's verdict."""
+def soak_texts(seed=7, count=400):
+    """The texts of the repair cases plus generated ones."""
     rng = random.Random(seed)
     starts = ["http://", "https://", "ttp://", "ttps://", "htt", "h", "HTTP://", "ftp://",
               "see ", ""]
     pieces = ["a", "b", "x", "/", ".", "?", "=", "&", "%20", "-", "\u00e4", "\u4e2d",
               "\r\n", "\n", "\r", "\\\r\n", "\\", " ", "\t", "\u00a0", "\u3000", "\u0085",
               "\u2003", "\uffff"]
-    texts = [given for given, _ in url_cases.REPAIRED] + list(url_cases.UNTOUCHED)
+    texts = [case.given for case in url_cases.CASES]
     for _ in range(count):
         text = rng.choice(["", " ", "\r\n", "\t "]) + rng.choice(starts)
         text += "".join(rng.choice(pieces) for _ in range(rng.randint(0, 12)))
         texts.append(text)
-    return [(text, repair_model.repair(text)) for text in texts]
+    return texts
 
 
-def write_cases(path, cases):
+def write_texts(path, texts):
     with open(path, "w") as f:
-        for given, repaired in cases:
-            f.write("%s %s\n" % (escape(given),
-                                 "-" if repaired is None else escape(repaired)))
+        for text in texts:
+            f.write(escape(text) + "\n")
 
 
 def linux_figures(pid):
@@ -50,11 +49,10 @@ def windows_path(path):
 
 def test_soak(t):
     changes = int(os.environ.get("VORLENT_SOAK_CHANGES", "20000"))
-    cases = soak_cases()
-    case_file = os.path.join(t.screen.artifacts, "soak-cases.txt")
-    write_cases(case_file, cases)
-    t.log("  %d cases, %d of them repaired by the model" %
-          (len(cases), sum(1 for _, r in cases if r is not None)))
+    texts = soak_texts()
+    case_file = os.path.join(t.screen.artifacts, "soak-texts.txt")
+    write_texts(case_file, texts)
+    t.log("  %d texts" % len(texts))
 
     driver = t.start_driver()
     driver("join", 0)

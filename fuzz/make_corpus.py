@@ -1,26 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora for the fuzz targets from seeds/*.txt:
-make_corpus.py OUT_DIR makes OUT_DIR/repair and OUT_DIR/copy, one file a seed,
-the text as little-endian UTF-16 (the copy seeds led by their room byte)."""
+"""Writes the seed corpora for the fuzz targets: make_corpus.py OUT_DIR makes
+OUT_DIR/repair (the texts of the repair cases, tests/text/repair_cases.txt)
+and OUT_DIR/copy (from seeds/copy.txt), one file a seed, the text as
+little-endian UTF-16 (the copy seeds led by their room byte)."""
 import os
 import sys
 
-NAMED = {"CR": 0x0D, "LF": 0x0A, "TAB": 0x09, "SP": 0x20, "NBSP": 0xA0, "VT": 0x0B,
-         "FF": 0x0C, "NEL": 0x85, "BSL": 0x5C, "NUL": 0x00}
-
-
-def units(notation):
-    if notation == "the empty text":
-        return []
-    out = []
-    for piece in notation.split():
-        if piece in NAMED:
-            out.append(NAMED[piece])
-        elif len(piece) == 6 and piece.startswith("U+"):
-            out.append(int(piece[2:], 16))
-        else:
-            out.extend(ord(c) for c in piece)
-    return out
+sys.dont_write_bytecode = True  # keep the source tree clean
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "text"))
+import repair_cases  # noqa: E402
 
 
 def utf16le(codes):
@@ -36,17 +25,16 @@ def lines(path):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1]
     for name in ("repair", "copy"):
         os.makedirs(os.path.join(out, name), exist_ok=True)
-    for i, line in enumerate(lines(os.path.join(here, "seeds", "repair.txt"))):
+    for i, case in enumerate(repair_cases.cases()):
         with open(os.path.join(out, "repair", "seed%03d" % i), "wb") as f:
-            f.write(utf16le(units(line)))
-    for i, line in enumerate(lines(os.path.join(here, "seeds", "copy.txt"))):
+            f.write(utf16le(map(ord, case.given)))
+    for i, line in enumerate(lines(os.path.join(HERE, "seeds", "copy.txt"))):
         room, notation = line.split("\t", 1)
         with open(os.path.join(out, "copy", "seed%03d" % i), "wb") as f:
-            f.write(bytes([(int(room) - 1) % 48]) + utf16le(units(notation)))
+            f.write(bytes([(int(room) - 1) % 48]) + utf16le(repair_cases.units(notation)))
 
 
 if __name__ == "__main__":
