@@ -11,9 +11,15 @@
 // before the user has switched windows to paste.
 static const UINT chain_watchdog_ms = 300;
 
-int format_listening = 0;
-DWORD chain_sequence = 0;
-int chain_watchdog_set = 0;
+static int format_listening = 0;   // 1 while added as a format listener
+static DWORD chain_sequence = 0;   // the clipboard's sequence number at the last chain notice
+static int chain_watchdog_set = 0; // 1 while the watchdog timer waits
+
+void reset_chain_watchdog(void) {
+    format_listening = 0;
+    chain_sequence = 0;
+    chain_watchdog_set = 0;
+}
 
 static void stop_timer(HWND window) {
     if (chain_watchdog_set) {

@@ -102,7 +102,12 @@ static int examine_clipboard(HWND window) {
 // and a holder that long is more likely hung than reading.
 static const UINT retry_first_interval_ms = 20;
 static const int retry_limit = 7;
-int clipboard_retries_left = 0;
+// Retries still to come; nonzero while the retry timer is set.
+static int clipboard_retries_left = 0;
+
+void reset_clipboard_rewrite(void) {
+    clipboard_retries_left = 0;
+}
 
 // The check mark of "&Connect"; off when the menu does not exist.
 static int watching_on(void) {

@@ -34,10 +34,8 @@ void on_teardown(HWND window) {
 
 LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     // Registered at start, so not a constant the switch could name.
-    if (message == taskbar_created_message && taskbar_created_message != 0) {
-        on_taskbar_created(window);
-        return 0;
-    }
+    if (is_taskbar_created(message))
+        return on_taskbar_created(window);
     switch (message) {
     case WM_CREATE:
         if (on_create(window) != 0)

@@ -92,7 +92,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command_line, i
     icon_connected = LoadIconW(main_instance, MAKEINTRESOURCEW(IDI_CONNECTED));
     icon_disconnected = LoadIconW(main_instance, MAKEINTRESOURCEW(IDI_DISCONNECTED));
     register_privacy_formats();
-    taskbar_created_message = RegisterWindowMessageW(TEXT("TaskbarCreated"));
+    register_taskbar_created();
     if (register_main_class() != 0)
         return 0;
 

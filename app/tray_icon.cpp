@@ -1,11 +1,13 @@
-// The one notification-area icon (main window, id 0) and its picture.
+// The one notification-area icon (main window, id 0) and its picture, and
+// the icon's return when the shell restarts.
 #include "vorlent.h"
 
 #include <string.h>
 
 static const WCHAR tray_tip[] = TEXT("vorlent");
 
-UINT taskbar_created_message = 0;
+// The message the shell broadcasts when it (re)starts, 0 when unknown.
+static UINT taskbar_created_message = 0;
 
 // At logon the taskbar window may exist before its notification area takes
 // icons, and the shell refuses or times out the add. The add is tried again
@@ -14,7 +16,12 @@ UINT taskbar_created_message = 0;
 // icons and still early enough for a box to mean something to the user.
 static const UINT tray_retry_ms[] = {250, 500, 1000, 2000, 4000};
 #define TRAY_RETRIES ((int)(sizeof tray_retry_ms / sizeof tray_retry_ms[0]))
-int tray_retries_left = 0;
+static int tray_retries_left = 0; // tries of the icon's add still to come; nonzero while waiting
+
+void reset_tray_icon(void) {
+    taskbar_created_message = 0;
+    tray_retries_left = 0;
+}
 
 static void init_icon_record(NOTIFYICONDATAW *data, HWND window) {
     memset(data, 0, sizeof *data);
@@ -85,14 +92,6 @@ static int add_icon_again(HWND window, HICON icon) {
     return 0;
 }
 
-void restore_tray_icon(HWND window, HICON icon) {
-    // Refused when the shell kept its icons after all (another program can
-    // send the broadcast too), or is not ready: it announces itself again
-    // when it is, and a box each time would only be noise. A waiting retry
-    // goes on.
-    add_icon_again(window, icon);
-}
-
 int retry_tray_icon(HWND window, HICON icon) {
     if (tray_retries_left == 0)
         return 0; // nothing waits: a stray WM_TIMER of another program
@@ -112,6 +111,14 @@ int retry_tray_icon(HWND window, HICON icon) {
     return 1;
 }
 
+void register_taskbar_created(void) {
+    taskbar_created_message = RegisterWindowMessageW(TEXT("TaskbarCreated"));
+}
+
+int is_taskbar_created(UINT message) {
+    return taskbar_created_message != 0 && message == taskbar_created_message;
+}
+
 void hear_taskbar_created(HWND window) {
     // Run as administrator, the window would not hear a shell of normal
     // rights announce itself. The chain's notifications are below WM_USER,
@@ -119,6 +126,20 @@ void hear_taskbar_created(HWND window) {
     // declares; without it nothing else is lost.
     if (taskbar_created_message != 0)
         ChangeWindowMessageFilterEx(window, taskbar_created_message, MSGFLT_ALLOW, NULL);
+}
+
+LRESULT on_taskbar_created(HWND window) {
+    // Before the set-up succeeded, or after the teardown (a broadcast queued
+    // behind WM_CLOSE), an icon added now would outlive the process.
+    if (!window_set_up)
+        return 0;
+    // The shell forgot the icon: it comes back with the picture of the
+    // present state. Refused when the shell kept its icons after all
+    // (another program can send the broadcast too), or is not ready: it
+    // announces itself again when it is, and a box each time would only be
+    // noise. A waiting retry goes on.
+    add_icon_again(window, present_tray_picture());
+    return 0;
 }
 
 void remove_tray_icon(HWND window) {

@@ -76,11 +76,3 @@ void toggle_connect(HWND window) {
 HICON present_tray_picture(void) {
     return watching() ? icon_connected : icon_disconnected;
 }
-
-void on_taskbar_created(HWND window) {
-    // Before the set-up succeeded, or after the teardown (a broadcast queued
-    // behind WM_CLOSE), an icon added now would outlive the process.
-    if (!window_set_up)
-        return;
-    restore_tray_icon(window, present_tray_picture());
-}

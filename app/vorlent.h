@@ -29,9 +29,13 @@ extern HICON icon_disconnected;
 extern HMENU tray_menu;  // its "&Connect" check mark is the watching switch
 extern HWND next_viewer; // our successor in the clipboard viewer chain, or NULL
 extern PAINTSTRUCT paint_info;
-extern int clipboard_retries_left; // retries still to come; nonzero while the retry timer is set
-extern int tray_retries_left;      // tries of the icon's add still to come; nonzero while waiting
-extern int window_set_up;          // 1 from a successful set-up to the teardown: running normally
+extern int window_set_up; // 1 from a successful set-up to the teardown: running normally
+
+// Each part's own state back to that of a new process, for a host that runs
+// the program more than once in one process (the hosted tests).
+void reset_clipboard_rewrite(void);
+void reset_chain_watchdog(void);
+void reset_tray_icon(void);
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
 // repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is
@@ -58,9 +62,6 @@ void rejoin_viewer_chain(HWND window);
 // format listener, which hears of every change from the platform itself. A
 // change that no chain notice brought in time means the chain no longer
 // reaches us. Each message case returns 0.
-extern int format_listening;   // 1 while added as a format listener
-extern DWORD chain_sequence;   // the clipboard's sequence number at the last chain notice
-extern int chain_watchdog_set; // 1 while the watchdog timer waits
 void start_chain_watchdog(HWND window);
 void stop_chain_watchdog(HWND window);
 void note_chain_notice(HWND window);
@@ -74,18 +75,19 @@ LRESULT on_chain_watchdog(HWND window);
 // seconds; the add counts as taken meanwhile.
 int set_tray_icon(HWND window, HICON icon, int modify);
 void remove_tray_icon(HWND window);
-// Puts the icon back after the shell restarted and forgot it, or announced
-// itself while a refused add waits; no box.
-void restore_tray_icon(HWND window, HICON icon);
 // The retry timer's turn: 0 while the icon is in or may still come; 1 when
 // the shell still refuses it at the end, after the box: the program ends.
 int retry_tray_icon(HWND window, HICON icon);
 void stop_retrying_tray_icon(HWND window);
-// The message the shell broadcasts when it (re)starts, 0 when unknown.
-extern UINT taskbar_created_message;
-// Lets the shell's announcement reach the window from a less trusted shell
-// when this program runs elevated.
+// The shell's restart: it broadcasts a message registered by name, once at
+// start, and has forgotten every icon then. Heard from a less trusted shell
+// too when this program runs elevated. On it the icon comes back, with no
+// box, once the window is set up and until its teardown; so also when the
+// shell announces itself while a refused add waits. Returns 0.
+void register_taskbar_created(void);
 void hear_taskbar_created(HWND window);
+int is_taskbar_created(UINT message);
+LRESULT on_taskbar_created(HWND window);
 
 // Tray menu and the connect switch.
 int create_tray_menu(void);
@@ -93,8 +95,6 @@ LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam);
 void toggle_connect(HWND window);
 // The picture of the present state of the switch.
 HICON present_tray_picture(void);
-// The shell restarted: the icon comes back with the picture of the present state.
-void on_taskbar_created(HWND window);
 
 // Start-up.
 int already_running(void);

@@ -14,4 +14,4 @@ fi
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw --target vorlent minimal_tray -j "$(nproc)" >/dev/null
 exec python3 bench/latency_compare.py --vorlent build/mingw/vorlent.exe \
-  --minimal-tray build/mingw/minimal_tray.exe "$@"
+  --minimal-tray build/mingw/bench/minimal_tray.exe "$@"

@@ -1,7 +1,7 @@
 # The form in which Windows users take the program: a zip holding vorlent.exe,
 # README.txt (written for them, from docs/windows-readme.txt), CHANGES.txt (from
 # CHANGELOG.md) and LICENSE.txt,
-# with NAME.zip.sha256 beside it. `cmake --build <dir> --target package`
+# with NAME.zip.sha256 beside it. `cmake --build <dir> --target windows_package`
 # builds vorlent.exe and nothing else it does not hold.
 set(VORLENT_PACKAGE_NAME vorlent-${PROJECT_VERSION}-win64)
 set(VORLENT_PACKAGE ${CMAKE_BINARY_DIR}/${VORLENT_PACKAGE_NAME}.zip)
@@ -15,7 +15,4 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/LICENSE
   COMMENT "Making ${VORLENT_PACKAGE_NAME}.zip"
   VERBATIM)
-# CMake keeps the name "package" for CPack while a build tree holds a CPack
-# configuration, as trees made before this packaging do.
-file(REMOVE ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
-add_custom_target(package DEPENDS ${VORLENT_PACKAGE} ${VORLENT_PACKAGE}.sha256)
+add_custom_target(windows_package DEPENDS ${VORLENT_PACKAGE} ${VORLENT_PACKAGE}.sha256)

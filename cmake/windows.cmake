@@ -2,6 +2,13 @@
 # its resources made from readable sources, the build checks and the package.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# A test that runs a program of this build runs it under Wine, on the Wine
+# desktop (display and prefix) that the platform suite's fixture starts in
+# this state directory.
+set(VORLENT_TEST_DESKTOP ${CMAKE_BINARY_DIR}/tests/platform/desktop)
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/e2e/desktop.py run ${VORLENT_TEST_DESKTOP})
+
 # Resources: the icons come from the pixel rows in res/icons.txt; the version
 # header and the manifest carry the project version.
 set(VORLENT_RES_DIR ${CMAKE_BINARY_DIR}/res)
@@ -60,16 +67,10 @@ target_link_options(vorlent PRIVATE -static -static-libgcc -static-libstdc++
   # The map names where __stack_chk_fail came from, for build.hardening.
   -Wl,-Map=${CMAKE_BINARY_DIR}/vorlent.map)
 
-# The reference for the start-up time (bench/latency_compare.sh), built the
-# same way; never part of the default build.
-add_executable(minimal_tray WIN32 EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/minimal_tray.cpp)
-target_compile_definitions(minimal_tray PRIVATE _WIN32_WINNT=0x0601 _WIN32_IE=0x0800)
-target_compile_options(minimal_tray PRIVATE -Os -fno-exceptions -fno-rtti)
-target_link_options(minimal_tray PRIVATE -static -s -Wl,--no-insert-timestamp)
-
 include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
 
 enable_testing()
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/windows ${CMAKE_BINARY_DIR}/tests/windows)
 add_subdirectory(${CMAKE_SOURCE_DIR}/tests/platform ${CMAKE_BINARY_DIR}/tests/platform)
 add_subdirectory(e2e)
+add_subdirectory(bench)

@@ -4,7 +4,9 @@ of its own, started once per run and torn down with every process in it.
 
     desktop.py start STATE_DIR   start Xvfb, make the prefix (wineboot -i)
     desktop.py stop STATE_DIR    end every Wine process of the prefix and Xvfb
-    desktop.py env STATE_DIR     print the environment as shell assignments
+    desktop.py run STATE_DIR PROGRAM [ARGS...]
+                                 run a Windows program there (wine PROGRAM ARGS);
+                                 the emulator of the Windows build's tests
 """
 import json
 import os
@@ -122,18 +124,26 @@ def stop(state_dir):
     return 0
 
 
+def run(state_dir, command):
+    """Becomes `wine PROGRAM ARGS` on the desktop, so that its exit code and
+    output are the program's."""
+    try:
+        desktop = Desktop(state_dir)
+    except (OSError, ValueError):
+        print("desktop: no desktop in %s; start it first" % state_dir)
+        return 1
+    os.execvpe("wine", ["wine"] + command, desktop.env)
+
+
 def main(argv):
-    if len(argv) != 3 or argv[1] not in ("start", "stop", "env"):
-        print(__doc__)
-        return 2
-    if argv[1] == "start":
+    if len(argv) == 3 and argv[1] == "start":
         return start(argv[2])
-    if argv[1] == "stop":
+    if len(argv) == 3 and argv[1] == "stop":
         return stop(argv[2])
-    desktop = Desktop(argv[2])
-    for name in ("DISPLAY", "WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES"):
-        print("export %s='%s'" % (name, desktop.env[name]))
-    return 0
+    if len(argv) >= 4 and argv[1] == "run":
+        return run(argv[2], argv[3:])
+    print(__doc__)
+    return 2
 
 
 if __name__ == "__main__":

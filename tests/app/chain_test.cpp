@@ -9,6 +9,8 @@ using hosted::ViewerBehaviour;
 
 namespace {
 
+using scenario::operator<<;
+
 std::vector<hosted::MessageRecord> received(HWND window, UINT message) {
     std::vector<hosted::MessageRecord> out;
     for (const auto &record : hosted::messages_of(window))
@@ -116,49 +118,58 @@ TEST_F(ChainTest, AloneInTheChain) {
     EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL) << describe(chain());
 }
 
-TEST_F(ChainTest, TheSuccessorLeaves) {
-    for (bool last : {false, true}) {
-        SetUp();
-        SCOPED_TRACE(last ? "the successor was the last member" : "a member follows it");
-        HWND follower = last ? NULL : join_viewer(ViewerBehaviour::Forwards);
-        HWND successor = join_viewer(ViewerBehaviour::Forwards);
-        step("the successor leaves", [=] {
-            ASSERT_EQ(next_viewer, successor);
-            hosted::foreign_viewer_leave(successor);
-            EXPECT_EQ(next_viewer, follower);
-            auto notices = received(main_window(), WM_CHANGECBCHAIN);
-            ASSERT_EQ(notices.size(), 1u);
-            EXPECT_EQ((HWND)notices[0].wparam, successor);
-            EXPECT_EQ((HWND)notices[0].lparam, follower);
-            if (follower) {
-                EXPECT_EQ(hosted::foreign_viewer_chain_notices(follower), 0)
-                    << "the notice was passed on";
-            }
-        });
-        int follower_draws = 0, successor_draws = 0;
-        step("look at the chain", [&] {
-            successor_draws = hosted::foreign_viewer_draws(successor);
-            std::vector<HWND> want{main_window()};
-            if (follower) {
-                want.push_back(follower);
-                follower_draws = hosted::foreign_viewer_draws(follower);
-            }
-            EXPECT_EQ(chain(), want) << describe(chain());
-        });
-        copy_and_expect_repair(u"ttp://after", u"http://after");
-        step("the follower heard of both changes", [&] {
-            if (follower) {
-                EXPECT_EQ(hosted::foreign_viewer_draws(follower), follower_draws + 2);
-            }
-            EXPECT_EQ(hosted::foreign_viewer_draws(successor), successor_draws)
-                << "the member that left was told";
-        });
-        close_step();
-        EXPECT_EQ(run_program(), 0);
-        EXPECT_EQ(chain(), follower ? std::vector<HWND>{follower} : std::vector<HWND>{})
-            << describe(chain());
-    }
+struct SuccessorCase {
+    const char *label;
+    bool last; // the successor was the last member; else a member follows it
+};
+
+class SuccessorLeaves : public ChainTest, public ::testing::WithParamInterface<SuccessorCase> {};
+
+TEST_P(SuccessorLeaves, TheChainGoesOnAtTheFollower) {
+    const bool last = GetParam().last;
+    HWND follower = last ? NULL : join_viewer(ViewerBehaviour::Forwards);
+    HWND successor = join_viewer(ViewerBehaviour::Forwards);
+    step("the successor leaves", [=] {
+        ASSERT_EQ(next_viewer, successor);
+        hosted::foreign_viewer_leave(successor);
+        EXPECT_EQ(next_viewer, follower);
+        auto notices = received(main_window(), WM_CHANGECBCHAIN);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ((HWND)notices[0].wparam, successor);
+        EXPECT_EQ((HWND)notices[0].lparam, follower);
+        if (follower) {
+            EXPECT_EQ(hosted::foreign_viewer_chain_notices(follower), 0)
+                << "the notice was passed on";
+        }
+    });
+    int follower_draws = 0, successor_draws = 0;
+    step("look at the chain", [&] {
+        successor_draws = hosted::foreign_viewer_draws(successor);
+        std::vector<HWND> want{main_window()};
+        if (follower) {
+            want.push_back(follower);
+            follower_draws = hosted::foreign_viewer_draws(follower);
+        }
+        EXPECT_EQ(chain(), want) << describe(chain());
+    });
+    copy_and_expect_repair(u"ttp://after", u"http://after");
+    step("the follower heard of both changes", [&] {
+        if (follower) {
+            EXPECT_EQ(hosted::foreign_viewer_draws(follower), follower_draws + 2);
+        }
+        EXPECT_EQ(hosted::foreign_viewer_draws(successor), successor_draws)
+            << "the member that left was told";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(chain(), follower ? std::vector<HWND>{follower} : std::vector<HWND>{})
+        << describe(chain());
 }
+
+INSTANTIATE_TEST_SUITE_P(Members, SuccessorLeaves,
+                         ::testing::Values(SuccessorCase{"followed", false},
+                                           SuccessorCase{"last", true}),
+                         ByLabel());
 
 TEST_F(ChainTest, AMemberFurtherDownLeaves) {
     HWND last = join_viewer(ViewerBehaviour::Forwards);
@@ -209,50 +220,59 @@ TEST_F(ChainTest, NoticeWithoutSuccessorGoesNowhere) {
     EXPECT_EQ(run_program(), 0);
 }
 
-TEST_F(ChainTest, MemberLeavesDuringOurForward) {
-    for (bool between : {false, true}) {
-        SetUp();
-        SCOPED_TRACE(between ? "vorlent -> member -> leaver -> last" : "vorlent -> leaver -> last");
-        HWND last = join_viewer(ViewerBehaviour::Forwards);
-        Leaver leaving;
-        join_leaver(leaving);
-        HWND leaver = leaving.window;
-        HWND member = between ? join_viewer(ViewerBehaviour::Forwards) : NULL;
-        int last_draws = 0, leaver_draws = 0;
-        step("count", [&] {
-            last_draws = hosted::foreign_viewer_draws(last);
-            leaver_draws = leaving.draws;
-        });
-        copy_and_expect_repair(u"ttp://during", u"http://during");
-        step("look at the chain", [&] {
-            std::vector<HWND> want{main_window()};
-            if (member)
-                want.push_back(member);
-            want.push_back(last);
-            EXPECT_EQ(chain(), want) << describe(chain());
-            EXPECT_EQ(next_viewer, member ? member : last);
-            bool nested = false;
-            for (const auto &record : received(main_window(), WM_CHANGECBCHAIN))
-                nested |= record.depth > 1 && (HWND)record.wparam == leaver;
-            EXPECT_TRUE(nested) << "the notice did not arrive inside the forward";
-            // The copy (passed on by the leaver) and the replacement.
-            EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws + 2);
-            EXPECT_EQ(leaving.draws, leaver_draws + 1);
-        });
-        copy_and_expect_repair(u"ttp://after", u"http://after");
-        step("only the members left heard of it", [&] {
-            EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws + 4);
-            EXPECT_EQ(leaving.draws, leaver_draws + 1);
-        });
-        close_step();
-        EXPECT_EQ(run_program(), 0);
-        std::vector<HWND> want;
+struct LeaverCase {
+    const char *label;
+    bool between; // a member between vorlent and the leaver
+};
+
+class MemberLeaves : public ChainTest, public ::testing::WithParamInterface<LeaverCase> {};
+
+TEST_P(MemberLeaves, DuringOurForward) {
+    const bool between = GetParam().between;
+    HWND last = join_viewer(ViewerBehaviour::Forwards);
+    Leaver leaving;
+    join_leaver(leaving);
+    HWND leaver = leaving.window;
+    HWND member = between ? join_viewer(ViewerBehaviour::Forwards) : NULL;
+    int last_draws = 0, leaver_draws = 0;
+    step("count", [&] {
+        last_draws = hosted::foreign_viewer_draws(last);
+        leaver_draws = leaving.draws;
+    });
+    copy_and_expect_repair(u"ttp://during", u"http://during");
+    step("look at the chain", [&] {
+        std::vector<HWND> want{main_window()};
         if (member)
             want.push_back(member);
         want.push_back(last);
         EXPECT_EQ(chain(), want) << describe(chain());
-    }
+        EXPECT_EQ(next_viewer, member ? member : last);
+        bool nested = false;
+        for (const auto &record : received(main_window(), WM_CHANGECBCHAIN))
+            nested |= record.depth > 1 && (HWND)record.wparam == leaver;
+        EXPECT_TRUE(nested) << "the notice did not arrive inside the forward";
+        // The copy (passed on by the leaver) and the replacement.
+        EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws + 2);
+        EXPECT_EQ(leaving.draws, leaver_draws + 1);
+    });
+    copy_and_expect_repair(u"ttp://after", u"http://after");
+    step("only the members left heard of it", [&] {
+        EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws + 4);
+        EXPECT_EQ(leaving.draws, leaver_draws + 1);
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    std::vector<HWND> want;
+    if (member)
+        want.push_back(member);
+    want.push_back(last);
+    EXPECT_EQ(chain(), want) << describe(chain());
 }
+
+INSTANTIATE_TEST_SUITE_P(Chains, MemberLeaves,
+                         ::testing::Values(LeaverCase{"vorlent_leaver_last", false},
+                                           LeaverCase{"vorlent_member_leaver_last", true}),
+                         ByLabel());
 
 TEST_F(ChainTest, MemberThatForgetsToForward) {
     HWND last = join_viewer(ViewerBehaviour::Forwards);
@@ -319,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Nobody can reach the member behind a window that is gone.
         CutOff{"successor_whose_window_is_gone", "our successor's window goes without leaving",
                [](HWND successor) { ASSERT_TRUE(hosted::destroy_window(successor)); }}),
-    [](const auto &info) { return std::string(info.param.label); });
+    ByLabel());
 
 // Leaving names the vanished successor as our follower; switching on again
 // must still put vorlent into the chain once, never as its own successor.

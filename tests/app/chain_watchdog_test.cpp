@@ -289,6 +289,6 @@ TEST_P(ForgedChange, NamingVorlentAsTheFollowerChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Forgeries, ForgedChange,
                          ::testing::Values(Forged{"for_our_successor", true},
                                            Forged{"for_a_member_behind_it", false}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         ByLabel());
 
 } // namespace

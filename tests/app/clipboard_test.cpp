@@ -8,6 +8,8 @@ using namespace scenario;
 
 namespace {
 
+using scenario::operator<<;
+
 const UINT private_format = 0xC1A0; // a registered format of the copying program
 
 // Everything the clipboard holds, for telling "untouched" apart.
@@ -208,6 +210,7 @@ TEST_F(ClipboardTest, ContentOwnedByOurWindowIsLeftAlone) {
 }
 
 struct TwoCopies {
+    const char *label;
     const char16_t *first;
     const char16_t *second;
     const char16_t *result;
@@ -215,33 +218,35 @@ struct TwoCopies {
     size_t checks;
 };
 
-TEST_F(ClipboardTest, TwoChangesBeforeTheFirstCheck) {
-    const TwoCopies cases[] = {
-        {u"ttp://a", u"ttp://b", u"http://b", true, 3},
-        {u"ttp://a", u"http://c", u"http://c", false, 2},
-        {u"http://c", u"ttp://b", u"http://b", true, 3},
-    };
-    for (const TwoCopies &c : cases) {
-        SetUp();
-        SCOPED_TRACE(shown(std::u16string(c.first)) + " then " + shown(std::u16string(c.second)));
-        size_t checks = 0;
-        DWORD sequence = 0;
-        step("copy twice", [&] {
-            checks = checks_run();
-            hosted::foreign_copy_text(copier(), c.first);
-            hosted::foreign_copy_text(copier(), c.second);
-            sequence = hosted::clipboard_sequence();
-        });
-        step("look", [&] {
-            EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.result))
-                << shown(hosted::clipboard_text());
-            EXPECT_EQ(hosted::clipboard_owner(), c.ours ? main_window() : copier());
-            EXPECT_EQ(checks_run() - checks, c.checks);
-            EXPECT_EQ(hosted::clipboard_sequence() - sequence, c.ours ? 2u : 0u);
-        });
-        run();
-    }
+const TwoCopies two_copies[] = {
+    {"broken_then_broken", u"ttp://a", u"ttp://b", u"http://b", true, 3},
+    {"broken_then_clean", u"ttp://a", u"http://c", u"http://c", false, 2},
+    {"clean_then_broken", u"http://c", u"ttp://b", u"http://b", true, 3},
+};
+
+class TwoChanges : public ClipboardTest, public ::testing::WithParamInterface<TwoCopies> {};
+
+TEST_P(TwoChanges, BeforeTheFirstCheck) {
+    const TwoCopies &c = GetParam();
+    size_t checks = 0;
+    DWORD sequence = 0;
+    step("copy twice", [&] {
+        checks = checks_run();
+        hosted::foreign_copy_text(copier(), c.first);
+        hosted::foreign_copy_text(copier(), c.second);
+        sequence = hosted::clipboard_sequence();
+    });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.result))
+            << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_owner(), c.ours ? main_window() : copier());
+        EXPECT_EQ(checks_run() - checks, c.checks);
+        EXPECT_EQ(hosted::clipboard_sequence() - sequence, c.ours ? 2u : 0u);
+    });
+    run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, TwoChanges, ::testing::ValuesIn(two_copies), ByLabel());
 
 TEST_F(ClipboardTest, CheckQueuedBeforeSwitchingOffStillRuns) {
     size_t checks = 0;
@@ -369,33 +374,37 @@ TEST_F(ClipboardTest, AForgedRetryTimerExaminesNothing) {
     run();
 }
 
-TEST_F(ClipboardTest, ContentWithoutTextIsLeftAlone) {
-    struct Case {
-        const char *label;
-        std::vector<hosted::ClipFormat> formats;
-    };
-    const Case cases[] = {
-        {"empty clipboard", {}},
-        {"narrow text only", {hosted::raw_format(CF_TEXT, std::string("ttp://x\r\ny") + '\0')}},
-        {"private format only", {hosted::raw_format(private_format, "ttp://x")}},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.label);
-        Content copied;
-        size_t opens = 0;
-        step("copy", [&] {
-            opens = hosted::clipboard_opens_by(main_window());
-            hosted::foreign_copy(copier(), c.formats);
-            copied = snapshot();
-        });
-        step("look", [&] {
-            expect_untouched(copied);
-            EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens, 1u) << "not examined once";
-        });
-        run();
-    }
+struct ContentWithoutTextCase {
+    const char *label;
+    std::vector<hosted::ClipFormat> formats;
+};
+const ContentWithoutTextCase content_without_text_cases[] = {
+    {"empty clipboard", {}},
+    {"narrow text only", {hosted::raw_format(CF_TEXT, std::string("ttp://x\r\ny") + '\0')}},
+    {"private format only", {hosted::raw_format(private_format, "ttp://x")}},
+};
+
+class ContentWithoutText : public ClipboardTest,
+                           public ::testing::WithParamInterface<ContentWithoutTextCase> {};
+
+TEST_P(ContentWithoutText, IsLeftAlone) {
+    const ContentWithoutTextCase &c = GetParam();
+    Content copied;
+    size_t opens = 0;
+    step("copy", [&] {
+        opens = hosted::clipboard_opens_by(main_window());
+        hosted::foreign_copy(copier(), c.formats);
+        copied = snapshot();
+    });
+    step("look", [&] {
+        expect_untouched(copied);
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens, 1u) << "not examined once";
+    });
+    run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ContentWithoutText, ::testing::ValuesIn(content_without_text_cases),
+                         ByLabel());
 
 TEST_F(ClipboardTest, ContentWithoutOwnerWindowIsExamined) {
     step("copy with no window", [] {
@@ -406,144 +415,154 @@ TEST_F(ClipboardTest, ContentWithoutOwnerWindowIsExamined) {
     run();
 }
 
+struct SynthesizedTextFormatsCase {
+    const char *label;
+    std::vector<hosted::ClipFormat> formats;
+    const char16_t *repaired; // nullptr: left alone
+};
+const SynthesizedTextFormatsCase synthesized_text_formats_cases[] = {
+    {"narrow text",
+     {hosted::raw_format(CF_TEXT, std::string("ttp://x/\r\ny") + '\0')},
+     u"http://x/y"},
+    {"wide text and a private format", with_other_formats(u" https://x/y"), u"https://x/y"},
+    {"clean narrow text", {hosted::raw_format(CF_TEXT, std::string("http://x/y") + '\0')}, nullptr},
+};
+
+class SynthesizedTextFormats : public ClipboardTest,
+                               public ::testing::WithParamInterface<SynthesizedTextFormatsCase> {};
+
 // With the text formats Windows synthesizes: narrow text is offered as
 // CF_UNICODETEXT too, and a replacement is offered in the narrow formats.
-TEST_F(ClipboardTest, WithSynthesizedTextFormats) {
-    struct Case {
-        const char *label;
-        std::vector<hosted::ClipFormat> formats;
-        const char16_t *repaired; // nullptr: left alone
-    };
-    const Case cases[] = {
-        {"narrow text",
-         {hosted::raw_format(CF_TEXT, std::string("ttp://x/\r\ny") + '\0')},
-         u"http://x/y"},
-        {"wide text and a private format", with_other_formats(u" https://x/y"), u"https://x/y"},
-        {"clean narrow text",
-         {hosted::raw_format(CF_TEXT, std::string("http://x/y") + '\0')},
-         nullptr},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.label);
-        hosted::set_synthesized_text(true);
-        Content copied;
-        step("copy", [&] {
-            hosted::foreign_copy(copier(), c.formats);
-            copied = snapshot();
-        });
-        step("look", [&] {
-            if (!c.repaired) {
-                expect_untouched(copied);
-                return;
-            }
-            std::vector<UINT> set;
-            for (UINT format : hosted::clipboard_formats()) {
-                if (!hosted::clipboard_format_synthesized(format))
-                    set.push_back(format);
-            }
-            EXPECT_EQ(set, std::vector<UINT>{CF_UNICODETEXT}) << "set:" << formats_of(set);
-            EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.repaired))
-                << shown(hosted::clipboard_text());
-            EXPECT_EQ(hosted::clipboard_owner(), main_window());
-            // Another program reads the narrow form of the replacement.
-            std::string narrow = "(not offered)";
-            ASSERT_TRUE(OpenClipboard(copier()));
-            if (HGLOBAL block = GetClipboardData(CF_TEXT)) {
-                narrow = (const char *)GlobalLock(block);
-                GlobalUnlock(block);
-            }
-            CloseClipboard();
-            std::u16string want(c.repaired);
-            EXPECT_EQ(narrow, std::string(want.begin(), want.end()));
-        });
-        run();
-    }
+TEST_P(SynthesizedTextFormats, Repair) {
+    const SynthesizedTextFormatsCase &c = GetParam();
+    hosted::set_synthesized_text(true);
+    Content copied;
+    step("copy", [&] {
+        hosted::foreign_copy(copier(), c.formats);
+        copied = snapshot();
+    });
+    step("look", [&] {
+        if (!c.repaired) {
+            expect_untouched(copied);
+            return;
+        }
+        std::vector<UINT> set;
+        for (UINT format : hosted::clipboard_formats()) {
+            if (!hosted::clipboard_format_synthesized(format))
+                set.push_back(format);
+        }
+        EXPECT_EQ(set, std::vector<UINT>{CF_UNICODETEXT}) << "set:" << formats_of(set);
+        EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.repaired))
+            << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+        // Another program reads the narrow form of the replacement.
+        std::string narrow = "(not offered)";
+        ASSERT_TRUE(OpenClipboard(copier()));
+        if (HGLOBAL block = GetClipboardData(CF_TEXT)) {
+            narrow = (const char *)GlobalLock(block);
+            GlobalUnlock(block);
+        }
+        CloseClipboard();
+        std::u16string want(c.repaired);
+        EXPECT_EQ(narrow, std::string(want.begin(), want.end()));
+    });
+    run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SynthesizedTextFormats,
+                         ::testing::ValuesIn(synthesized_text_formats_cases), ByLabel());
+
+struct UnreadableSourceCase {
+    const char *label;
+    hosted::Call call; // Call::Count: no fault, the owner does not render
+};
+const UnreadableSourceCase unreadable_source_cases[] = {
+    {"GetClipboardData fails", hosted::Call::GetClipboardData},
+    {"GlobalLock fails", hosted::Call::GlobalLock},
+    {"owner does not render", hosted::Call::Count},
+};
+
+class UnreadableSource : public ClipboardTest,
+                         public ::testing::WithParamInterface<UnreadableSourceCase> {};
 
 // The text cannot be had: the owner does not render it, or a call refuses.
-TEST_F(ClipboardTest, SourceThatCannotBeReadIsLeftAlone) {
-    struct Case {
-        const char *label;
-        hosted::Call call; // Call::Count: no fault, the owner does not render
+TEST_P(UnreadableSource, IsLeftAlone) {
+    const UnreadableSourceCase &c = GetParam();
+    Content copied;
+    int allocations = 0;
+    auto copy = [&] {
+        if (c.call == hosted::Call::Count) {
+            hosted::ClipFormat delayed{CF_UNICODETEXT, {}, true};
+            hosted::foreign_copy(copier(), {delayed, hosted::raw_format(private_format, "x")});
+        } else {
+            hosted::fail_call(c.call, 1, true);
+            hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
+        }
+        copied = snapshot();
+        allocations = hosted::calls_made(hosted::Call::GlobalAlloc);
     };
-    const Case cases[] = {
-        {"GetClipboardData fails", hosted::Call::GetClipboardData},
-        {"GlobalLock fails", hosted::Call::GlobalLock},
-        {"owner does not render", hosted::Call::Count},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.label);
-        Content copied;
-        int allocations = 0;
-        auto copy = [&] {
-            if (c.call == hosted::Call::Count) {
-                hosted::ClipFormat delayed{CF_UNICODETEXT, {}, true};
-                hosted::foreign_copy(copier(), {delayed, hosted::raw_format(private_format, "x")});
-            } else {
-                hosted::fail_call(c.call, 1, true);
-                hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
-            }
-            copied = snapshot();
-            allocations = hosted::calls_made(hosted::Call::GlobalAlloc);
-        };
-        step("copy", copy);
-        step("look, and check once more directly", [&] {
-            expect_untouched(copied);
-            EXPECT_EQ(hosted::calls_made(hosted::Call::GlobalAlloc), allocations)
-                << "the text reached the repair";
-            expect_clean_clipboard();
-            EXPECT_EQ(SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0), 0);
-            expect_untouched(copied);
-            expect_clean_clipboard();
-            hosted::reset_faults();
-            hosted::foreign_copy_text(copier(), u"ttp://readable");
-        });
-        step("the next change is repaired", [] { expect_replaced_by(u"http://readable"); });
-        run();
-    }
+    step("copy", copy);
+    step("look, and check once more directly", [&] {
+        expect_untouched(copied);
+        EXPECT_EQ(hosted::calls_made(hosted::Call::GlobalAlloc), allocations)
+            << "the text reached the repair";
+        expect_clean_clipboard();
+        EXPECT_EQ(SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0), 0);
+        expect_untouched(copied);
+        expect_clean_clipboard();
+        hosted::reset_faults();
+        hosted::foreign_copy_text(copier(), u"ttp://readable");
+    });
+    step("the next change is repaired", [] { expect_replaced_by(u"http://readable"); });
+    run();
 }
 
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSource, ::testing::ValuesIn(unreadable_source_cases),
+                         ByLabel());
+
+struct MalformedTextBlockCase {
+    const char *label;
+    std::string bytes;
+    const char16_t *repaired; // nullptr: left alone
+};
+const std::u16string malformed_url = u"ttp://x/\r\ny";
+const MalformedTextBlockCase malformed_text_block_cases[] = {
+    {"no NUL", bytes_of_units(malformed_url), nullptr},
+    {"no NUL, odd size", bytes_of_units(malformed_url) + 'z', nullptr},
+    {"NUL, then an odd byte", bytes_of_units(malformed_url + u'\0') + 'z', u"http://x/y"},
+    {"NUL inside, not at the end", bytes_of_units(malformed_url + u'\0' + u"rest"), u"http://x/y"},
+    {"one byte", std::string("t"), nullptr},
+    {"0 bytes", std::string(), nullptr},
+    {"a lone NUL", std::string(2, '\0'), nullptr},
+};
+
+class MalformedTextBlock : public ClipboardTest,
+                           public ::testing::WithParamInterface<MalformedTextBlockCase> {};
+
 // Blocks that break the rules of CF_UNICODETEXT.
-TEST_F(ClipboardTest, MalformedTextBlocks) {
-    struct Case {
-        const char *label;
-        std::string bytes;
-        const char16_t *repaired; // nullptr: left alone
-    };
-    const std::u16string url = u"ttp://x/\r\ny";
-    const Case cases[] = {
-        {"no NUL", bytes_of_units(url), nullptr},
-        {"no NUL, odd size", bytes_of_units(url) + 'z', nullptr},
-        {"NUL, then an odd byte", bytes_of_units(url + u'\0') + 'z', u"http://x/y"},
-        {"NUL inside, not at the end", bytes_of_units(url + u'\0' + u"rest"), u"http://x/y"},
-        {"one byte", std::string("t"), nullptr},
-        {"0 bytes", std::string(), nullptr},
-        {"a lone NUL", std::string(2, '\0'), nullptr},
-    };
-    for (const Case &c : cases) {
-        SetUp();
-        SCOPED_TRACE(c.label);
-        // Windows makes the last unit NUL when text is set; kept as given, the
-        // blocks show that vorlent reads within the block and finds no text
-        // where it has no terminator.
-        hosted::keep_unterminated_text(true);
-        Content copied;
-        step("copy", [&] {
-            hosted::foreign_copy(copier(), {hosted::raw_format(CF_UNICODETEXT, c.bytes),
-                                            hosted::raw_format(private_format, "x")});
-            copied = snapshot();
-        });
-        step("look", [&] {
-            if (c.repaired)
-                expect_replaced_by(c.repaired);
-            else
-                expect_untouched(copied);
-        });
-        run();
-    }
+TEST_P(MalformedTextBlock, IsTakenOnlyUpToItsNul) {
+    const MalformedTextBlockCase &c = GetParam();
+    // Windows makes the last unit NUL when text is set; kept as given, the
+    // blocks show that vorlent reads within the block and finds no text
+    // where it has no terminator.
+    hosted::keep_unterminated_text(true);
+    Content copied;
+    step("copy", [&] {
+        hosted::foreign_copy(copier(), {hosted::raw_format(CF_UNICODETEXT, c.bytes),
+                                        hosted::raw_format(private_format, "x")});
+        copied = snapshot();
+    });
+    step("look", [&] {
+        if (c.repaired)
+            expect_replaced_by(c.repaired);
+        else
+            expect_untouched(copied);
+    });
+    run();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MalformedTextBlock, ::testing::ValuesIn(malformed_text_block_cases),
+                         ByLabel());
 
 TEST_F(ClipboardTest, LargeBlocks) {
     const size_t units = 32u << 20; // 64 MiB of text

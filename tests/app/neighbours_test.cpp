@@ -8,6 +8,8 @@ using namespace scenario;
 
 namespace {
 
+using scenario::operator<<;
+
 const std::u16string broken = u"http://example.com/a\r\nb";
 const std::u16string repaired = u"http://example.com/ab";
 
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Hold{"free_at_third_retry", 90, 140}, Hold{"free_at_fifth_retry", 400, 620},
                       Hold{"held_1_s", 1000, 1260}, Hold{"held_2_s_free_at_last_retry", 2000, 2540},
                       Hold{"never_free_in_time", 2600, 0}),
-    [](const auto &info) { return std::string(info.param.label); });
+    ByLabel());
 
 TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) {
     History history;
@@ -321,32 +323,40 @@ TEST_P(PrivacyMark, MarkedTextIsLeftWithEveryFormatAndAllowedTextIsRepaired) {
     EXPECT_EQ(hosted::memory_misuses(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Marks, PrivacyMark, ::testing::ValuesIn(mark_cases),
-                         [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Marks, PrivacyMark, ::testing::ValuesIn(mark_cases), ByLabel());
 
 // A mark whose value cannot be had, because the platform refuses it, is
 // taken as a refusal.
-TEST_F(Neighbours, AConsentMarkThatCannotBeReadKeepsTheTextAlone) {
-    const hosted::Call calls[] = {hosted::Call::GetClipboardData, hosted::Call::GlobalLock};
-    for (hosted::Call call : calls) {
-        SetUp();
-        SCOPED_TRACE(hosted::call_name(call));
-        step("copy a broken URL marked 1, its first read refused", [call] {
-            hosted::fail_call(call);
-            ASSERT_TRUE(hosted::foreign_copy(
-                copier(),
-                {hosted::unicode_text(broken),
-                 hosted::raw_format(RegisterClipboardFormatW(history_mark), dword_bytes(1))}));
-        });
-        close_step();
-        EXPECT_EQ(run_program(), 0);
-        EXPECT_EQ(hosted::faults_fired(), 1);
-        EXPECT_EQ(hosted::clipboard_text(), broken);
-        EXPECT_EQ(hosted::clipboard_owner(), copier());
-        EXPECT_TRUE(clipboard_unlocked());
-        TearDown();
-    }
+struct UnreadableMark {
+    const char *label;
+    hosted::Call call; // refuses the mark's first read
+};
+
+class UnreadableConsentMark : public Neighbours,
+                              public ::testing::WithParamInterface<UnreadableMark> {};
+
+TEST_P(UnreadableConsentMark, KeepsTheTextAlone) {
+    const hosted::Call call = GetParam().call;
+    step("copy a broken URL marked 1, its first read refused", [call] {
+        hosted::fail_call(call);
+        ASSERT_TRUE(hosted::foreign_copy(
+            copier(),
+            {hosted::unicode_text(broken),
+             hosted::raw_format(RegisterClipboardFormatW(history_mark), dword_bytes(1))}));
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(hosted::faults_fired(), 1);
+    EXPECT_EQ(hosted::clipboard_text(), broken);
+    EXPECT_EQ(hosted::clipboard_owner(), copier());
+    EXPECT_TRUE(clipboard_unlocked());
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UnreadableConsentMark,
+                         ::testing::Values(UnreadableMark{"GetClipboardData",
+                                                          hosted::Call::GetClipboardData},
+                                           UnreadableMark{"GlobalLock", hosted::Call::GlobalLock}),
+                         ByLabel());
 
 TEST_F(Neighbours, ARegisteredFormatThatIsNoMarkDoesNotStopTheRepair) {
     step("copy a broken URL with a private format", [] {

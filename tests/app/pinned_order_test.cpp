@@ -6,6 +6,8 @@ using namespace scenario;
 
 namespace {
 
+using scenario::operator<<;
+
 using PinnedOrderTest = Scenario;
 
 // Where in the message log a record is, npos when it is not there.
@@ -45,45 +47,47 @@ TEST_F(PinnedOrderTest, TheCheckIsPostedBeforeTheNoticeGoesDownTheChain) {
 // loop handles messages: switching off leaves the chain first, so no copy
 // made while the box is up is touched; switching on joins last, so the
 // clipboard is not watched while the user reads that the switch failed.
-TEST_F(PinnedOrderTest, TheConnectSwitchIsOutOfTheChainWhileItsPictureFails) {
-    struct Row {
-        const char *what;
-        bool start_on;
-    } rows[] = {
-        {"switching off: leave before the picture", true},
-        {"switching on: the picture before the join", false},
-    };
-    for (const Row &row : rows) {
-        SetUp();
-        SCOPED_TRACE(row.what);
-        if (!row.start_on)
-            step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
-        step("switch, the picture refused", [] {
-            hosted::fail_call(hosted::Call::NotifyIconModify);
-            hosted::answer_next_box(IDOK, 1);
-            hosted::user_double_clicks_icon(main_window(), 0);
-        });
-        step("inside the box: look, copy", [] {
-            ASSERT_EQ(hosted::message_boxes().size(), 1u) << "no box about the picture";
-            auto walk = chain();
-            EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 0)
-                << "in the chain while the box is up: " << describe(walk);
-            hosted::foreign_copy_text(copier(), u"ttp://while-the-box-is-up");
-        });
-        step("look", [&] {
-            if (row.start_on) {
-                EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"ttp://while-the-box-is-up"))
-                    << "switched off, yet the copy was repaired";
-                EXPECT_FALSE(connect_checked());
-            } else {
-                EXPECT_TRUE(connect_checked());
-            }
-        });
-        close_step();
-        EXPECT_EQ(run_program(), 0);
-        TearDown();
-    }
+struct SwitchRow {
+    const char *label;
+    bool start_on;
+};
+
+class ConnectSwitch : public PinnedOrderTest, public ::testing::WithParamInterface<SwitchRow> {};
+
+TEST_P(ConnectSwitch, IsOutOfTheChainWhileItsPictureFails) {
+    const SwitchRow &row = GetParam();
+    if (!row.start_on)
+        step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
+    step("switch, the picture refused", [] {
+        hosted::fail_call(hosted::Call::NotifyIconModify);
+        hosted::answer_next_box(IDOK, 1);
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    step("inside the box: look, copy", [] {
+        ASSERT_EQ(hosted::message_boxes().size(), 1u) << "no box about the picture";
+        auto walk = chain();
+        EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 0)
+            << "in the chain while the box is up: " << describe(walk);
+        hosted::foreign_copy_text(copier(), u"ttp://while-the-box-is-up");
+    });
+    step("look", [&] {
+        if (row.start_on) {
+            EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"ttp://while-the-box-is-up"))
+                << "switched off, yet the copy was repaired";
+            EXPECT_FALSE(connect_checked());
+        } else {
+            EXPECT_TRUE(connect_checked());
+        }
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ConnectSwitch,
+    ::testing::Values(SwitchRow{"switching off: leave before the picture", true},
+                      SwitchRow{"switching on: the picture before the join", false}),
+    ByLabel());
 
 // A window destroyed without WM_CLOSE (by the system) leaves nothing behind:
 // no icon, and the chain goes on to our successor instead of ending at us.
@@ -122,35 +126,36 @@ TEST_F(PinnedOrderTest, QuitEndsThroughAPostedWmClose) {
 
 // After the menu returns the program adds nothing to its queue: the pick
 // comes from the platform alone, once.
-TEST_F(PinnedOrderTest, NothingIsPostedAfterThePopupMenuReturns) {
-    struct Row {
-        const char *what;
-        UINT pick;
-        size_t posted; // to vorlent's window from the right click on
-    } rows[] = {
-        {"dismissed", 0, 0},
-        {"Connect picked", IDM_CONNECT, 1},
-    };
-    for (const Row &row : rows) {
-        SetUp();
-        SCOPED_TRACE(row.what);
-        step("open the menu", [&] {
-            hosted::clear_message_log();
-            hosted::answer_next_popup(row.pick);
-            hosted::user_right_clicks_icon(main_window(), 0);
-        });
-        step("look", [&] {
-            size_t posted = 0;
-            for (const auto &record : hosted::messages_of(main_window()))
-                posted += record.via == hosted::Via::Posted;
-            EXPECT_EQ(posted, row.posted);
-            EXPECT_EQ(connect_checked(), row.pick == 0);
-        });
-        close_step();
-        EXPECT_EQ(run_program(), 0);
-        TearDown();
-    }
+struct PopupRow {
+    const char *label;
+    UINT pick;
+    size_t posted; // to vorlent's window from the right click on
+};
+
+class PopupMenu : public PinnedOrderTest, public ::testing::WithParamInterface<PopupRow> {};
+
+TEST_P(PopupMenu, PostsNothingAfterItReturns) {
+    const PopupRow &row = GetParam();
+    step("open the menu", [&] {
+        hosted::clear_message_log();
+        hosted::answer_next_popup(row.pick);
+        hosted::user_right_clicks_icon(main_window(), 0);
+    });
+    step("look", [&] {
+        size_t posted = 0;
+        for (const auto &record : hosted::messages_of(main_window()))
+            posted += record.via == hosted::Via::Posted;
+        EXPECT_EQ(posted, row.posted);
+        EXPECT_EQ(connect_checked(), row.pick == 0);
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Picks, PopupMenu,
+                         ::testing::Values(PopupRow{"dismissed", 0, 0},
+                                           PopupRow{"Connect picked", IDM_CONNECT, 1}),
+                         ByLabel());
 
 // A leave that did not take leaves vorlent at the head; the join that
 // follows gets vorlent itself back from the platform, and following itself

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,8 +57,35 @@ void close_step();
 // Forgets the members and windows above; called by the fixture.
 void forget();
 
-// A fresh desktop and program state before each test; tests that loop over
-// cases call SetUp() again for each one.
+// Names each case of a parameterized test by its `label`, each run of
+// characters other than letters and digits there made one underscore.
+struct ByLabel {
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
+        std::string name;
+        for (const char *at = info.param.label; *at != '\0'; ++at) {
+            bool plain = std::isalnum(static_cast<unsigned char>(*at)) != 0;
+            if (plain)
+                name += *at;
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
+        }
+        while (!name.empty() && name.back() == '_')
+            name.pop_back();
+        return name;
+    }
+};
+
+// A case of a parameterized test prints as its label, in the list of tests
+// and in a failure's report; a test file takes it in with
+// `using scenario::operator<<;`, where the argument lookup of the printer
+// finds it.
+template <class Case, class = decltype(Case::label)>
+std::ostream &operator<<(std::ostream &out, const Case &c) {
+    return out << c.label;
+}
+
+// A fresh desktop and program state before each test; a sweep over faults
+// that fire until none does calls SetUp() again for each run.
 class Scenario : public desktop_test::ProgramTest {
   protected:
     void SetUp() override {

@@ -54,7 +54,7 @@ TEST_P(ShellRestart, TheIconComesBackOnceWithThePictureOfTheState) {
 INSTANTIATE_TEST_SUITE_P(States, ShellRestart,
                          ::testing::Values(Restart{"connected", false},
                                            Restart{"switched_off", true}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         ByLabel());
 
 TEST_F(ShellAndSession, AStartBeforeTheShellWatchesAndAddsTheIconWhenTheShellComes) {
     hosted::shell_exits();
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                      hosted::add_step_at(9000, "the shell starts", [] { hosted::shell_starts(); });
                  },
                  9001}),
-    [](const auto &info) { return std::string(info.param.label); });
+    ByLabel());
 
 // A WM_TIMER with the tray retry's id that another program posts while no
 // add waits changes nothing.

@@ -6,6 +6,8 @@ using namespace scenario;
 
 namespace {
 
+using scenario::operator<<;
+
 struct BoxWant {
     const char16_t *text;
     UINT style;
@@ -154,39 +156,38 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"title only", u"vorlent window", u"vorlent main window"},
                       NameCase{"title only, class one letter longer", u"vorlent main windows",
                                u"vorlent main window"}),
-    [](const auto &info) {
-        std::string label = info.param.label;
-        for (char &c : label)
-            if (!isalnum((unsigned char)c))
-                c = '_';
-        return label;
-    });
+    ByLabel());
 
-TEST_F(StartupTest, MissingIconResourcesDoNotStopTheStart) {
-    const std::vector<std::vector<WORD>> cases = {
-        {IDI_CONNECTED}, {IDI_DISCONNECTED}, {IDI_CONNECTED, IDI_DISCONNECTED}};
-    for (const auto &missing : cases) {
-        SetUp();
-        std::string label = "missing:";
-        for (WORD id : missing) {
-            hosted::remove_icon_resource(id);
-            label += " " + std::to_string(id);
-        }
-        SCOPED_TRACE(label);
-        bool ran = false;
-        step("look for the icon", [&] {
-            ran = true;
-            EXPECT_TRUE(hosted::tray_icon(main_window(), 0).has_value()) << "no icon";
-        });
-        step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
-        step("look at the switch", [] { EXPECT_FALSE(connect_checked()); });
-        close_step();
-        EXPECT_EQ(run_program(), 0);
-        EXPECT_TRUE(ran) << "the program did not reach its loop";
-        EXPECT_EQ(icon_connected, hosted::icon_of_resource(IDI_CONNECTED));
-        EXPECT_EQ(icon_disconnected, hosted::icon_of_resource(IDI_DISCONNECTED));
-    }
+struct MissingIcons {
+    const char *label;
+    std::vector<WORD> ids;
+};
+
+class MissingIconResources : public StartupTest,
+                             public ::testing::WithParamInterface<MissingIcons> {};
+
+TEST_P(MissingIconResources, DoNotStopTheStart) {
+    for (WORD id : GetParam().ids)
+        hosted::remove_icon_resource(id);
+    bool ran = false;
+    step("look for the icon", [&] {
+        ran = true;
+        EXPECT_TRUE(hosted::tray_icon(main_window(), 0).has_value()) << "no icon";
+    });
+    step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
+    step("look at the switch", [] { EXPECT_FALSE(connect_checked()); });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(ran) << "the program did not reach its loop";
+    EXPECT_EQ(icon_connected, hosted::icon_of_resource(IDI_CONNECTED));
+    EXPECT_EQ(icon_disconnected, hosted::icon_of_resource(IDI_DISCONNECTED));
 }
+
+INSTANTIATE_TEST_SUITE_P(Icons, MissingIconResources,
+                         ::testing::Values(MissingIcons{"connected", {IDI_CONNECTED}},
+                                           MissingIcons{"disconnected", {IDI_DISCONNECTED}},
+                                           MissingIcons{"both", {IDI_CONNECTED, IDI_DISCONNECTED}}),
+                         ByLabel());
 
 TEST_F(StartupTest, RefusedClassRegistrationEndsTheStart) {
     hosted::fail_call(hosted::Call::RegisterClassW);
@@ -271,48 +272,68 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuFault{"AppendConnect", hosted::Call::AppendMenuW, 1},
                       MenuFault{"AppendQuit", hosted::Call::AppendMenuW, 2},
                       MenuFault{"CheckMenuItem", hosted::Call::CheckMenuItem, 1}),
-    [](const auto &info) { return std::string(info.param.label); });
+    ByLabel());
 
-TEST_F(StartupTest, GetMessageErrorEndsTheLoop) {
-    for (bool and_after : {false, true}) {
-        for (int nth : {1, 3}) {
-            SetUp();
-            SCOPED_TRACE("GetMessageW fails at call " + std::to_string(nth) +
-                         (and_after ? " and after" : " once"));
-            join_viewer(hosted::ViewerBehaviour::Forwards);
-            step("copy a URL", [] { hosted::foreign_copy_text(copier(), u"ttp://x"); });
-            step("copy another", [] { hosted::foreign_copy_text(copier(), u"ttp://y"); });
-            close_step();
-            hosted::fail_call(hosted::Call::GetMessageW, nth, and_after);
-            int exit_code = -1;
-            EXPECT_NO_THROW(exit_code = run_program()) << "the loop went on after -1";
-            EXPECT_EQ(exit_code, 0);
-            EXPECT_EQ(hosted::faults_fired(), 1) << "the loop called GetMessageW after its -1";
-            EXPECT_EQ(hosted::calls_made(hosted::Call::GetMessageW), nth);
-        }
-    }
+struct GetMessageFault {
+    const char *label;
+    int nth;        // the call of GetMessageW that fails
+    bool and_after; // and every call after it; else once
+};
+
+class GetMessageError : public StartupTest,
+                        public ::testing::WithParamInterface<GetMessageFault> {};
+
+TEST_P(GetMessageError, EndsTheLoop) {
+    const int nth = GetParam().nth;
+    const bool and_after = GetParam().and_after;
+    join_viewer(hosted::ViewerBehaviour::Forwards);
+    step("copy a URL", [] { hosted::foreign_copy_text(copier(), u"ttp://x"); });
+    step("copy another", [] { hosted::foreign_copy_text(copier(), u"ttp://y"); });
+    close_step();
+    hosted::fail_call(hosted::Call::GetMessageW, nth, and_after);
+    int exit_code = -1;
+    EXPECT_NO_THROW(exit_code = run_program()) << "the loop went on after -1";
+    EXPECT_EQ(exit_code, 0);
+    EXPECT_EQ(hosted::faults_fired(), 1) << "the loop called GetMessageW after its -1";
+    EXPECT_EQ(hosted::calls_made(hosted::Call::GetMessageW), nth);
 }
 
-TEST_F(StartupTest, ShowStateNeverShowsTheWindow) {
-    for (int show : {SW_SHOWMAXIMIZED, SW_SHOW}) {
-        SetUp();
-        SCOPED_TRACE("show state " + std::to_string(show));
-        bool looked = false;
-        step("look at the window", [&] {
-            auto info = hosted::window_info(main_window());
-            ASSERT_TRUE(info.has_value());
-            looked = true;
-            EXPECT_FALSE(info->visible);
-            EXPECT_EQ(info->style & WS_VISIBLE, 0u);
-        });
-        close_step();
-        EXPECT_EQ(run_program(show), 0);
-        EXPECT_TRUE(looked);
+INSTANTIATE_TEST_SUITE_P(Faults, GetMessageError,
+                         ::testing::Values(GetMessageFault{"first_call_once", 1, false},
+                                           GetMessageFault{"third_call_once", 3, false},
+                                           GetMessageFault{"first_call_and_after", 1, true},
+                                           GetMessageFault{"third_call_and_after", 3, true}),
+                         ByLabel());
+
+struct ShowCase {
+    const char *label;
+    int show;
+};
+
+class ShowState : public StartupTest, public ::testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowState, NeverShowsTheWindow) {
+    const int show = GetParam().show;
+    bool looked = false;
+    step("look at the window", [&] {
         auto info = hosted::window_info(main_window());
         ASSERT_TRUE(info.has_value());
-        EXPECT_FALSE(info->visible) << "shown by the end";
-    }
+        looked = true;
+        EXPECT_FALSE(info->visible);
+        EXPECT_EQ(info->style & WS_VISIBLE, 0u);
+    });
+    close_step();
+    EXPECT_EQ(run_program(show), 0);
+    EXPECT_TRUE(looked);
+    auto info = hosted::window_info(main_window());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->visible) << "shown by the end";
 }
+
+INSTANTIATE_TEST_SUITE_P(States, ShowState,
+                         ::testing::Values(ShowCase{"SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED},
+                                           ShowCase{"SW_SHOW", SW_SHOW}),
+                         ByLabel());
 
 // One instance per desktop: a desktop switcher's second desktop of the same
 // session gets its own; a second start there is refused by the mutex alone,
@@ -378,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DesktopName{"far_too_long", 1000, 2000, hosted::Call::Count, false},
                       DesktopName{"no_desktop", 7, 9, hosted::Call::GetThreadDesktop, false},
                       DesktopName{"no_name", 7, 9, hosted::Call::GetUserObjectInformationW, false}),
-    [](const auto &info) { return std::string(info.param.label); });
+    ByLabel());
 
 // Every start-up call that can fail, failing at its first, second, ... call
 // until no fault fires. The run starts with a broken URL on the clipboard and

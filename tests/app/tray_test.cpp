@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Places, MenuPlaceTest,
                          ::testing::Values(MenuPlace{"with_taskbar", true, false},
                                            MenuPlace{"without_taskbar", false, false},
                                            MenuPlace{"pointer_unknown", true, true}),
-                         [](const auto &info) { return std::string(info.param.label); });
+                         ByLabel());
 
 TEST_F(TrayTest, MenuChoices) {
     HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);

@@ -6,6 +6,8 @@ using namespace scenario;
 
 namespace {
 
+using scenario::operator<<;
+
 using WindowProcTest = Scenario;
 
 size_t def_calls_for(UINT message) {
@@ -134,26 +136,35 @@ TEST_F(WindowProcTest, TeardownTwice) {
     EXPECT_EQ(hosted::quit_code(), 0);
 }
 
-TEST_F(WindowProcTest, CloseFromAnotherProgram) {
-    for (bool sent : {false, true}) {
-        SetUp();
-        SCOPED_TRACE(sent ? "WM_CLOSE sent" : "WM_CLOSE posted");
-        HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
-        step("another program closes vorlent", [&] {
-            if (sent)
-                SendMessageW(main_window(), WM_CLOSE, 0, 0);
-            else
-                PostMessageW(main_window(), WM_CLOSE, 0, 0);
-        });
-        step("never reached", [] { ADD_FAILURE() << "the loop went on after WM_CLOSE"; });
-        EXPECT_EQ(run_program(), 0);
-        HWND window = main_window();
-        ASSERT_NE(window, (HWND)NULL) << "the window is gone";
-        EXPECT_FALSE(hosted::window_info(window)->destroyed) << "the window was destroyed";
-        EXPECT_TRUE(hosted::tray_icons().empty());
-        EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
-        EXPECT_EQ(hosted::steps_left(), 1u);
-    }
+struct CloseCase {
+    const char *label;
+    bool sent; // else posted
+};
+
+class CloseFromAnotherProgram : public WindowProcTest,
+                                public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseFromAnotherProgram, EndsTheLoopAndLeavesTheWindow) {
+    const bool sent = GetParam().sent;
+    HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
+    step("another program closes vorlent", [&] {
+        if (sent)
+            SendMessageW(main_window(), WM_CLOSE, 0, 0);
+        else
+            PostMessageW(main_window(), WM_CLOSE, 0, 0);
+    });
+    step("never reached", [] { ADD_FAILURE() << "the loop went on after WM_CLOSE"; });
+    EXPECT_EQ(run_program(), 0);
+    HWND window = main_window();
+    ASSERT_NE(window, (HWND)NULL) << "the window is gone";
+    EXPECT_FALSE(hosted::window_info(window)->destroyed) << "the window was destroyed";
+    EXPECT_TRUE(hosted::tray_icons().empty());
+    EXPECT_EQ(chain(), std::vector<HWND>{other}) << describe(chain());
+    EXPECT_EQ(hosted::steps_left(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(WmClose, CloseFromAnotherProgram,
+                         ::testing::Values(CloseCase{"posted", false}, CloseCase{"sent", true}),
+                         ByLabel());
 
 } // namespace

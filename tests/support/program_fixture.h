@@ -18,13 +18,10 @@ inline void reset_program_state() {
     tray_menu = NULL;
     next_viewer = NULL;
     memset(&paint_info, 0, sizeof paint_info);
-    clipboard_retries_left = 0;
-    format_listening = 0;
-    chain_sequence = 0;
-    chain_watchdog_set = 0;
-    tray_retries_left = 0;
     window_set_up = 0;
-    taskbar_created_message = 0;
+    reset_clipboard_rewrite();
+    reset_chain_watchdog();
+    reset_tray_icon();
 }
 
 class ProgramTest : public DesktopTest {

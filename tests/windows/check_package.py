@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# Builds the package target and checks what Windows users get: the zip holds
+# Builds the windows_package target and checks what Windows users get: the zip holds
 # exactly vorlent.exe as built, README.txt, CHANGES.txt and LICENSE.txt as plain text with
 # CR LF line ends, all with one fixed time; `sha256sum -c` accepts the
 # checksum file beside it.
@@ -32,8 +32,8 @@ def check_text(short, data, original, problems):
 
 def main(argv):
     cmake, build, name, exe, readme, changes, licence = arguments(argv, 7, __doc__)
-    run = subprocess.run([cmake, "--build", build, "--target", "package"], capture_output=True,
-                         text=True)
+    run = subprocess.run([cmake, "--build", build, "--target", "windows_package"],
+                         capture_output=True, text=True)
     if run.returncode != 0:
         print(run.stdout, run.stderr)
         print(f"FAILED: building the package exited with {run.returncode}")

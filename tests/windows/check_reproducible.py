@@ -34,10 +34,10 @@ def main(argv):
     (cmake, source, build, second, generator, toolchain, build_type,
      name) = arguments(argv, 8, __doc__)
     shutil.rmtree(second, ignore_errors=True)
-    if not (run([cmake, "--build", build, "--target", "package"]) and
+    if not (run([cmake, "--build", build, "--target", "windows_package"]) and
             run([cmake, "-S", source, "-B", second, "-G", generator,
                  f"-DCMAKE_TOOLCHAIN_FILE={toolchain}", f"-DCMAKE_BUILD_TYPE={build_type}"]) and
-            run([cmake, "--build", second, "--target", "package"])):
+            run([cmake, "--build", second, "--target", "windows_package"])):
         print("FAILED: could not build the package in both trees")
         return 1
     problems = []
@@ -47,7 +47,7 @@ def main(argv):
                       for folder, _, files in os.walk(second) for f in files
                       if f.endswith(".exe") and "CMakeFiles" not in folder)
     if programs != ["vorlent.exe"]:
-        problems.append(f"the package target built {programs}, expected only vorlent.exe")
+        problems.append(f"the windows_package target built {programs}, expected only vorlent.exe")
     for short in ("vorlent.exe", name + ".zip", name + ".zip.sha256"):
         with open(os.path.join(build, short), "rb") as f:
             first = f.read()
