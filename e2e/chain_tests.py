@@ -28,7 +28,11 @@ def test_chain_head_killed(t):
     head = t.start_helper("[head]")
     head("join", 0)  # after vorlent: the head, in front of it
     t.equal(head("head")["head"], "viewer0", "the other program heads the chain")
+    before = t.draws(0)
     repaired_in_time(t, driver, "through-the-head")
+    # The repair's own notice travels through the head too: the head is ended
+    # only once it has passed that on, so that no notice is in flight then.
+    t.quiet_draws(0, before + 2, "the member behind vorlent heard of the change and the repair")
 
     t.must(head("die").ok, "the program at the head is ended without leaving the chain")
     head.process.wait(timeout=10)
