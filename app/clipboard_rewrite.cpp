@@ -109,12 +109,6 @@ void reset_clipboard_rewrite(void) {
     clipboard_retries_left = 0;
 }
 
-// The check mark of "&Connect"; off when the menu does not exist.
-static int watching_on(void) {
-    UINT state = GetMenuState(tray_menu, IDM_CONNECT, MF_BYCOMMAND);
-    return state != (UINT)-1 && (state & MF_CHECKED) != 0;
-}
-
 void stop_retrying_clipboard(HWND window) {
     if (clipboard_retries_left > 0) {
         KillTimer(window, CLIPBOARD_RETRY_TIMER);
@@ -125,7 +119,7 @@ void stop_retrying_clipboard(HWND window) {
 static void start_retrying(HWND window, int tries) {
     // A retry examines whatever is on the clipboard when it runs: switched
     // off, that may be a text copied after the switch.
-    if (tries <= 0 || !watching_on()) {
+    if (tries <= 0 || !watching()) {
         stop_retrying_clipboard(window);
         return;
     }

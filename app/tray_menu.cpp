@@ -56,8 +56,10 @@ LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam) {
     return 0;
 }
 
-static int watching(void) {
-    return (GetMenuState(tray_menu, IDM_CONNECT, MF_BYCOMMAND) & MF_CHECKED) != 0;
+int watching(void) {
+    // A menu not built (yet) gives -1, every bit set: that is off.
+    UINT state = GetMenuState(tray_menu, IDM_CONNECT, MF_BYCOMMAND);
+    return state != (UINT)-1 && (state & MF_CHECKED) != 0;
 }
 
 void toggle_connect(HWND window) {

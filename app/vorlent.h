@@ -93,6 +93,8 @@ LRESULT on_taskbar_created(HWND window);
 int create_tray_menu(void);
 LRESULT on_tray_callback(HWND window, WPARAM wparam, LPARAM lparam);
 void toggle_connect(HWND window);
+// 1 while the "&Connect" item is checked; 0 when it is not, or there is no menu.
+int watching(void);
 // The picture of the present state of the switch.
 HICON present_tray_picture(void);
 
