@@ -1,0 +1,219 @@
+// Reads a recognised text as one URL before anything is copied: where it
+// begins and ends, what goes with each line break, or that it is not one URL.
+#include "url_reading.h"
+
+enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
+
+// 1 when text begins with prefix; a shorter text fails at its terminator.
+static int starts_with(const WCHAR *text, const WCHAR *prefix) {
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text != *prefix)
+            return 0;
+    }
+    return 1;
+}
+
+// Where the URL begins: behind the first line's quote marks and an opening
+// delimiter that the URL follows directly, the joined text begins with a
+// prefix, or with one that lost its first letter. 0 when it does not; then
+// no more than the marks and the lookahead's units have been read.
+static int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
+    // The first line's indentation: what was skipped after its last line break.
+    const WCHAR *indent = text;
+    while (indent > given && !is_line_break(indent[-1]))
+        --indent;
+    r->prefix.indent = indent;
+    r->prefix.indent_units = (SIZE_T)(text - indent);
+    r->prefix.marks = text;
+    r->prefix.marks_units = quote_marks_length(text);
+    r->prefix.marks_known = r->prefix.marks_units > 0;
+
+    const WCHAR *url = text + r->prefix.marks_units;
+    r->closer = closer_asked_by(*url);
+    if (r->closer != 0 && !is_space(url[1]))
+        ++url;
+    else
+        r->closer = 0;
+
+    WCHAR lookahead[LOOKAHEAD_ROOM];
+    copy_joined(lookahead, LOOKAHEAD_ROOM, url);
+    r->missing_letter = 0;
+    if (!starts_with(lookahead, TEXT("http://")) && !starts_with(lookahead, TEXT("https://"))) {
+        if (!starts_with(lookahead, TEXT("ttp://")) && !starts_with(lookahead, TEXT("ttps://")))
+            return 0;
+        r->missing_letter = 1;
+    }
+    r->url = url;
+    return 1;
+}
+
+// A URL between delimiters: the opening one proves where the URL begins,
+// the closing one where it ends, so every run of whitespace between them
+// that holds a line break goes, however wide. Whitespace inside without a
+// line break, or no closing delimiter: the text is left alone. With no line
+// break inside, the text is clean, delimiters and all.
+static void read_delimited(UrlReading *r) {
+    const WCHAR *unit = r->url;
+    int broken = 0, angle = 0;
+    for (;;) {
+        WCHAR u = *unit;
+        if (is_quiet(u)) {
+            ++unit;
+        } else if (u == r->closer) {
+            break;
+        } else if (u == 0) {
+            r->verdict = READ_NOT_ONE_URL;
+            return;
+        } else if (is_line_break(u)) {
+            broken = 1;
+            const WCHAR *line = past_line_breaks(unit);
+            const WCHAR *content = *line == 0 ? NULL : past_line_prefix(line, &r->prefix);
+            if (content == NULL) {
+                r->verdict = READ_NOT_ONE_URL;
+                return;
+            }
+            unit = past_cutting_space(content);
+        } else if (is_cutting_space(u)) {
+            unit = past_cutting_space(unit);
+            if (!ends_its_line(unit)) {
+                r->verdict = READ_NOT_ONE_URL;
+                return;
+            }
+        } else {
+            angle |= is_angle_bracket(u);
+            ++unit;
+        }
+    }
+    r->end = unit;
+    r->drop_punctuation = 0; // the delimiter shows where the URL ends
+    r->verdict = !broken ? READ_CLEAN : angle ? READ_NOT_ONE_URL : READ_REPLACE;
+}
+
+// How the walk over a URL without an opening delimiter ended.
+enum {
+    WALK_CUT,    // at whitespace or at the text's end
+    WALK_CLOSED, // at a closing delimiter reached across line breaks
+    WALK_MARKS_DIFFER,
+    WALK_UNPROVEN // behind a line that goes on after more than its prefix, no proof came
+};
+
+struct Walk {
+    const WCHAR *stop;
+    int broken;            // a line break was passed
+    int angle;             // an angle bracket was passed
+    const WCHAR *unproven; // the first line that goes on after more whitespace than its prefix
+    int angle_before_unproven;
+};
+
+// Walks the URL from its first unit: line breaks go, with the first line's
+// indentation and the quote marks; behind a formatter's hyphen all
+// whitespace at the start of the next line goes too. A line that begins
+// with more whitespace than that (a hanging indent, or prose) may end the
+// URL; the walk goes on over it only while a closing delimiter may still
+// prove that the lines are one URL. A closing delimiter proves it when the
+// URL reaches it across a line break, in a line's middle, and before any
+// other: each piece then ends in a unit no URL holds.
+static int walk_undelimited(UrlReading *r, Walk *w) {
+    const WCHAR *unit = r->url;
+    int closer_may_end = 1;
+    w->broken = 0;
+    w->angle = 0;
+    w->unproven = NULL;
+    w->angle_before_unproven = 0;
+    for (;;) {
+        WCHAR u = *unit;
+        if (is_quiet(u)) {
+            ++unit;
+            continue;
+        }
+        w->stop = unit;
+        if (u == 0)
+            return w->unproven ? WALK_UNPROVEN : WALK_CUT;
+        if (is_line_break(u)) {
+            int hyphen = unit > r->url && is_formatters_hyphen(unit[-1]);
+            w->broken = 1;
+            const WCHAR *line = past_line_breaks(unit);
+            if (*line == 0) {
+                w->stop = line;
+                return w->unproven ? WALK_UNPROVEN : WALK_CUT;
+            }
+            const WCHAR *content = past_line_prefix(line, &r->prefix);
+            if (content == NULL)
+                return w->unproven ? WALK_UNPROVEN : WALK_MARKS_DIFFER;
+            if (!hyphen && w->unproven == NULL && is_cutting_space(*content)) {
+                w->unproven = content;
+                w->angle_before_unproven = w->angle;
+                if (!closer_may_end)
+                    return WALK_UNPROVEN;
+            }
+            if (hyphen || w->unproven != NULL)
+                content = past_cutting_space(content);
+            if (is_closing_delimiter(*content)) {
+                // A delimiter that begins a piece closes no URL.
+                closer_may_end = 0;
+                if (w->unproven != NULL)
+                    return WALK_UNPROVEN;
+            }
+            unit = content;
+            continue;
+        }
+        if (is_cutting_space(u))
+            return w->unproven ? WALK_UNPROVEN : WALK_CUT;
+        if (is_closing_delimiter(u)) {
+            if (closer_may_end && w->broken)
+                return WALK_CLOSED;
+            closer_may_end = 0;
+            if (w->unproven != NULL)
+                return WALK_UNPROVEN;
+        }
+        w->angle |= is_angle_bracket(u);
+        ++unit;
+    }
+}
+
+// A URL without an opening delimiter: it ends where the walk stopped, or,
+// when no delimiter proved the lines after an unproven one, at that line,
+// whose going on with more than whitespace leaves the text ambiguous.
+static void read_undelimited(UrlReading *r, int skipped) {
+    int quoted = r->prefix.marks_known;
+    Walk w;
+    int how = walk_undelimited(r, &w);
+    int angle = w.angle;
+    r->end = w.stop;
+    r->drop_punctuation = 1;
+    if (how == WALK_MARKS_DIFFER) {
+        r->verdict = READ_NOT_ONE_URL;
+        return;
+    }
+    if (how == WALK_CLOSED) {
+        r->drop_punctuation = 0; // the delimiter shows where the URL ends
+    } else if (how == WALK_UNPROVEN) {
+        if (line_goes_on(w.unproven)) {
+            r->verdict = READ_NOT_ONE_URL;
+            return;
+        }
+        r->end = w.unproven;
+        angle = w.angle_before_unproven;
+    }
+    // A text with no whitespace, no lost letter and no marks is a clean URL.
+    int changed = w.broken || *r->end != 0;
+    if (!(changed || skipped || quoted || r->missing_letter))
+        r->verdict = READ_CLEAN;
+    else
+        r->verdict = angle ? READ_NOT_ONE_URL : READ_REPLACE;
+}
+
+int read_url_text(const WCHAR *given, const WCHAR *text, int skipped, UrlReading *reading) {
+    if (!find_url(given, text, reading)) {
+        reading->verdict = READ_NO_URL;
+        return READ_NO_URL;
+    }
+    if (reading->closer != 0)
+        read_delimited(reading);
+    else
+        read_undelimited(reading, skipped);
+    // A list, a row or a passage is left as the user copied it.
+    if (reading->verdict == READ_REPLACE && holds_another_url(reading->url))
+        reading->verdict = READ_NOT_ONE_URL;
+    return reading->verdict;
+}
