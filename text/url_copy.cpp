@@ -2,6 +2,8 @@
 // reading saw it end, dropping what goes with each line break.
 #include "url_reading.h"
 
+#include <string.h>
+
 // The sentence's punctuation after a URL that vorlent replaces anyway, as
 // GitHub Flavored Markdown's extended autolinks end: a full stop, comma,
 // semicolon, colon, exclamation or question mark, or a closing quote.
@@ -23,43 +25,57 @@ static int is_sentence_punctuation(WCHAR unit) {
     }
 }
 
-static SIZE_T count_of(const WCHAR *start, const WCHAR *end, WCHAR unit) {
-    SIZE_T count = 0;
+// How many more of `closing` than of `opening` the URL from start to end holds.
+static long long excess_of(const WCHAR *start, const WCHAR *end, WCHAR closing, WCHAR opening) {
+    long long excess = 0;
     for (const WCHAR *at = start; at < end; ++at)
-        count += *at == unit;
-    return count;
+        excess += (*at == closing) - (*at == opening);
+    return excess;
 }
 
 // Drops the sentence's punctuation from the end of the URL at start, and a
 // ')' or ']' that has no opening partner inside it (a Wikipedia URL keeps
 // the ')' of "Foo_(bar)"). Returns the new end, which holds NUL.
 static WCHAR *without_sentence_punctuation(WCHAR *start, WCHAR *end) {
-    // Counted once, when a bracket first comes up: the closing ones in
-    // excess of their partners.
-    SIZE_T unpaired[2] = {0, 0};
-    int counted[2] = {0, 0};
+    // The excess of closing brackets over opening ones, counted when a
+    // bracket first comes up and lowered with each one dropped.
+    long long round = 0, square = 0;
+    int counted = 0;
     while (end > start) {
         WCHAR last = end[-1];
         if (is_sentence_punctuation(last)) {
             --end;
             continue;
         }
-        int kind = last == 0x0029 ? 0 : last == 0x005D ? 1 : -1;
-        if (kind < 0)
+        if (last != 0x0029 && last != 0x005D)
             break;
-        if (!counted[kind]) {
-            SIZE_T closing = count_of(start, end, last);
-            SIZE_T opening = count_of(start, end, kind == 0 ? 0x0028 : 0x005B);
-            unpaired[kind] = closing > opening ? closing - opening : 0;
-            counted[kind] = 1;
+        if (!counted) {
+            round = excess_of(start, end, 0x0029, 0x0028);
+            square = excess_of(start, end, 0x005D, 0x005B);
+            counted = 1;
         }
-        if (unpaired[kind] == 0)
+        if ((last == 0x0029 ? round : square) <= 0)
             break;
-        --unpaired[kind];
+        if (last == 0x0029)
+            --round;
+        else
+            --square;
         --end;
     }
     *end = 0;
     return end;
+}
+
+// The units of the source right before the line break at `at` that go with
+// it: the backslashes that continue the line, or else a formatter's hyphen.
+// Looks no further back than start.
+static SIZE_T units_going_with_break(const WCHAR *start, const WCHAR *at) {
+    const WCHAR *run = at;
+    while (run > start && run[-1] == 0x005C)
+        --run;
+    if (run == at && at > start && is_formatters_hyphen(at[-1]))
+        return 1;
+    return (SIZE_T)(at - run);
 }
 
 // Past the line breaks at `at` and what goes at the start of the next line
@@ -79,12 +95,17 @@ WCHAR *copy_url(WCHAR *dst, const UrlReading *r) {
     if (r->missing_letter)
         *out++ = 0x0068;
     const WCHAR *unit = r->url;
-    while (unit < r->end) {
+    for (;;) {
+        const WCHAR *run = past_quiet(unit, r->end);
+        if (run != unit) {
+            memcpy(out, unit, (SIZE_T)(run - unit) * sizeof(WCHAR));
+            out += run - unit;
+            unit = run;
+        }
+        if (unit >= r->end)
+            break;
         WCHAR u = *unit;
-        if (is_quiet(u)) {
-            *out++ = u;
-            ++unit;
-        } else if (is_line_break(u)) {
+        if (is_line_break(u)) {
             // Copied already, and taken back: a line break's own units before it.
             out -= units_going_with_break(r->url, unit);
             unit = past_line_start(unit, r);

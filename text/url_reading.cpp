@@ -13,6 +13,80 @@ static int starts_with(const WCHAR *text, const WCHAR *prefix) {
     return 1;
 }
 
+// The closing delimiter that an opening one before a URL asks for: '<' and
+// '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
+// groff's URL macro writes; 0 for any other unit.
+static WCHAR closer_asked_by(WCHAR unit) {
+    switch (unit) {
+    case 0x003C:
+        return 0x003E;
+    case 0x27E8:
+        return 0x27E9;
+    case 0x0022:
+        return 0x0022;
+    default:
+        return 0;
+    }
+}
+
+// 1 when the whitespace that ended at `after` stands at the end of its line:
+// only a line break's own units (backslashes, or a formatter's hyphen) lie
+// between it and the line break.
+static int ends_its_line(const WCHAR *after) {
+    if (is_formatters_hyphen(*after))
+        return is_line_break(after[1]);
+    while (*after == 0x005C)
+        ++after;
+    return is_line_break(*after);
+}
+
+// 1 when the line goes on from the whitespace at `cut` with more than
+// whitespace before its line break.
+static int line_goes_on(const WCHAR *cut) {
+    for (const WCHAR *unit = cut; *unit != 0 && !is_line_break(*unit); ++unit) {
+        if (!is_space(*unit))
+            return 1;
+    }
+    return 0;
+}
+
+// 1 when text begins with "http://" or "https://". Each unit is compared
+// only once the one before it has matched, so nothing past a NUL is read.
+static int starts_url(const WCHAR *text) {
+    static const WCHAR http[] = {'h', 't', 't', 'p', 0};
+    for (int i = 0; http[i] != 0; ++i) {
+        if (text[i] != http[i])
+            return 0;
+    }
+    if (text[4] == 's')
+        ++text;
+    return text[4] == ':' && text[5] == '/' && text[6] == '/';
+}
+
+// A URL begins a new word behind whitespace, or behind a delimiter that no
+// URL holds; inside a word ("?u=http://...") it is part of the URL.
+static int begins_a_word(WCHAR before) {
+    return is_space(before) || is_angle_bracket(before) || before == 0x0022;
+}
+
+// 1 when another "http://" or "https://" follows whitespace or a delimiter
+// anywhere behind the URL's own prefix, up to end (the text's NUL): a list,
+// a row or a passage.
+static int holds_another_url(const WCHAR *url, const WCHAR *end) {
+    // The backslashes and line breaks that the joining drops ahead of the
+    // prefix are not the URL's; its prefix is its own. Whitespace and
+    // delimiters are never quiet, so only the units behind those are tried.
+    const WCHAR *start = url;
+    while (*start == 0x005C || is_line_break(*start))
+        ++start;
+    for (const WCHAR *unit = past_quiet(start + 1, end); unit < end;
+         unit = past_quiet(unit + 1, end)) {
+        if (unit[1] == 'h' && begins_a_word(*unit) && starts_url(unit + 1))
+            return 1;
+    }
+    return 0;
+}
+
 // Where the URL begins: behind the first line's quote marks and an opening
 // delimiter that the URL follows directly, the joined text begins with a
 // prefix, or with one that lost its first letter. 0 when it does not; then
@@ -38,8 +112,10 @@ static int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
     WCHAR lookahead[LOOKAHEAD_ROOM];
     copy_joined(lookahead, LOOKAHEAD_ROOM, url);
     r->missing_letter = 0;
-    if (!starts_with(lookahead, TEXT("http://")) && !starts_with(lookahead, TEXT("https://"))) {
-        if (!starts_with(lookahead, TEXT("ttp://")) && !starts_with(lookahead, TEXT("ttps://")))
+    // The forms that lost their letter are the same strings from their second unit.
+    static const WCHAR http[] = TEXT("http://"), https[] = TEXT("https://");
+    if (!starts_with(lookahead, http) && !starts_with(lookahead, https)) {
+        if (!starts_with(lookahead, http + 1) && !starts_with(lookahead, https + 1))
             return 0;
         r->missing_letter = 1;
     }
@@ -56,10 +132,9 @@ static void read_delimited(UrlReading *r) {
     const WCHAR *unit = r->url;
     int broken = 0, angle = 0;
     for (;;) {
+        unit = past_quiet(unit, r->text_end);
         WCHAR u = *unit;
-        if (is_quiet(u)) {
-            ++unit;
-        } else if (u == r->closer) {
+        if (u == r->closer) {
             break;
         } else if (u == 0) {
             r->verdict = READ_NOT_ONE_URL;
@@ -121,11 +196,8 @@ static int walk_undelimited(UrlReading *r, Walk *w) {
     w->unproven = NULL;
     w->angle_before_unproven = 0;
     for (;;) {
+        unit = past_quiet(unit, r->text_end);
         WCHAR u = *unit;
-        if (is_quiet(u)) {
-            ++unit;
-            continue;
-        }
         w->stop = unit;
         if (u == 0)
             return w->unproven ? WALK_UNPROVEN : WALK_CUT;
@@ -208,12 +280,13 @@ int read_url_text(const WCHAR *given, const WCHAR *text, int skipped, UrlReading
         reading->verdict = READ_NO_URL;
         return READ_NO_URL;
     }
+    reading->text_end = text + text_length(text);
     if (reading->closer != 0)
         read_delimited(reading);
     else
         read_undelimited(reading, skipped);
     // A list, a row or a passage is left as the user copied it.
-    if (reading->verdict == READ_REPLACE && holds_another_url(reading->url))
+    if (reading->verdict == READ_REPLACE && holds_another_url(reading->url, reading->text_end))
         reading->verdict = READ_NOT_ONE_URL;
     return reading->verdict;
 }

@@ -8,9 +8,20 @@
 #include "url_text.h"
 
 // The units that no rule looks at: printable ASCII other than the
-// delimiters. A reading passes them by at once.
+// delimiters. (Bitwise, so that a block of them is tested without branches.)
 static inline int is_quiet(WCHAR unit) {
-    return (WCHAR)(unit - 0x0021) < 0x005F && unit != 0x003C && unit != 0x003E && unit != 0x0022;
+    return ((WCHAR)(unit - 0x0021) < 0x005F) & (unit != 0x003C) & (unit != 0x003E) &
+           (unit != 0x0022);
+}
+
+// The first unit from a quiet one at text on that is not quiet, or end.
+const WCHAR *past_quiet_run(const WCHAR *text, const WCHAR *end);
+
+// The first unit from text on that is not quiet, or end. A URL is almost
+// all quiet units; the reading and the copy pass them by a block at a time,
+// and a unit that is not quiet, as in a text beyond ASCII, costs one test.
+static inline const WCHAR *past_quiet(const WCHAR *text, const WCHAR *end) {
+    return text < end && is_quiet(*text) ? past_quiet_run(text, end) : text;
 }
 
 static inline int is_line_break(WCHAR unit) {
@@ -42,14 +53,29 @@ static inline int is_angle_bracket(WCHAR unit) {
     return unit == 0x003C || unit == 0x003E || unit == 0x27E8 || unit == 0x27E9;
 }
 
-// The closing delimiter that an opening one before a URL asks for: '<' and
-// '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
-// groff's URL macro writes; 0 for any other unit.
-WCHAR closer_asked_by(WCHAR unit);
-
 // The length of the quote marks that line begins with: one or more '>',
 // each with one space after it or none, as mail programs quote a reply.
-SIZE_T quote_marks_length(const WCHAR *line);
+static inline SIZE_T quote_marks_length(const WCHAR *line) {
+    const WCHAR *unit = line;
+    while (*unit == 0x003E) {
+        ++unit;
+        if (*unit == 0x0020)
+            ++unit;
+    }
+    return (SIZE_T)(unit - line);
+}
+
+static inline const WCHAR *past_cutting_space(const WCHAR *text) {
+    while (is_cutting_space(*text))
+        ++text;
+    return text;
+}
+
+static inline const WCHAR *past_line_breaks(const WCHAR *text) {
+    while (is_line_break(*text))
+        ++text;
+    return text;
+}
 
 // What goes at the start of each line that continues the URL: the first
 // line's indentation, and the quote marks, which every such line must repeat.
@@ -70,35 +96,15 @@ const WCHAR *past_indentation(const WCHAR *line, const LinePrefix *prefix);
 // without marks lets the first continuing line name them.
 const WCHAR *past_line_prefix(const WCHAR *line, LinePrefix *prefix);
 
-const WCHAR *past_cutting_space(const WCHAR *text);
-const WCHAR *past_line_breaks(const WCHAR *text);
-
-// The units of the source right before the line break at `at` that go with
-// it: the backslashes that continue the line, or else a formatter's hyphen.
-// Looks no further back than start.
-SIZE_T units_going_with_break(const WCHAR *start, const WCHAR *at);
-
-// 1 when the whitespace that ended at `after` stands at the end of its line:
-// only a line break's own units (backslashes, or a formatter's hyphen) lie
-// between it and the line break.
-int ends_its_line(const WCHAR *after);
-
-// 1 when the line goes on from the whitespace at `cut` with more than
-// whitespace before its line break.
-int line_goes_on(const WCHAR *cut);
-
-// 1 when another "http://" or "https://" follows whitespace or a delimiter
-// anywhere behind the URL's own prefix.
-int holds_another_url(const WCHAR *url);
-
 enum { READ_NO_URL = 0, READ_NOT_ONE_URL = 1, READ_CLEAN = 2, READ_REPLACE = 3 };
 
 // What the reading found.
 struct UrlReading {
     int verdict;
-    const WCHAR *url; // the first unit of the URL's copy, behind marks and delimiter
-    const WCHAR *end; // where the copy stops: at the cut, the delimiter or the text's end
-    WCHAR closer;     // the closing delimiter that an opening one asks for; 0 without
+    const WCHAR *url;      // the first unit of the URL's copy, behind marks and delimiter
+    const WCHAR *end;      // where the copy stops: at the cut, the delimiter or the text's end
+    const WCHAR *text_end; // the text's NUL
+    WCHAR closer;          // the closing delimiter that an opening one asks for; 0 without
     int missing_letter;
     int drop_punctuation; // the sentence's punctuation at the URL's end goes
     LinePrefix prefix;
@@ -106,7 +112,8 @@ struct UrlReading {
 
 // Reads the text behind its leading whitespace: given is the whole text,
 // text where its leading whitespace ends, skipped 1 when there was some.
-// With READ_NO_URL only the first units of the text have been read.
+// With READ_NO_URL only the first units of the text have been read; else
+// the text has been counted (text_end).
 int read_url_text(const WCHAR *given, const WCHAR *text, int skipped, UrlReading *reading);
 
 // Writes the URL as a READ_REPLACE reading names it to dst, which has room

@@ -28,7 +28,7 @@ HGLOBAL repair_url_text(const WCHAR *src) {
 
     // Room for the whole rest, the restored letter and the terminator: the
     // copy never runs out of room.
-    SIZE_T room = text_length(src) + 2;
+    SIZE_T room = (SIZE_T)(reading.text_end - src) + 2;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, room * sizeof(WCHAR));
     if (block == NULL)
         return NULL;
