@@ -1,7 +1,8 @@
 // Fuzzes the joining copy with small rooms: with room R it stores the first
 // R - 1 units of what unlimited room stores, matches the model, reports the
-// model's changed flag, and writes nothing beyond the room. The first byte
-// chooses R (1 to 48).
+// model's changed flag, and writes nothing beyond the room; the copy that
+// drops the whitespace after line breaks matches the model too. The first
+// byte chooses R (1 to 48).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -31,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fail("the unlimited copy differs from the model");
     if (whole_changed != (model::changed(source) ? 1 : 0))
         fail("the unlimited copy's changed flag differs from the model");
+    copy_joined_indented(whole.data(), whole.size(), src);
+    if (std::u16string(whole.data()) != model::joined_indented(source))
+        fail("the copy that drops indentation differs from the model");
 
     const WCHAR GUARD = 0xBEEF;
     std::vector<WCHAR> part(room + 4, GUARD);

@@ -50,8 +50,10 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit) {
     return full;
 }
 
-int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
-    int changed = 0;
+// The joining copy; with `indented`, whitespace right after a line break
+// goes as well instead of ending the copy.
+static int join(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, int indented) {
+    int changed = 0, after_break = 0;
     SIZE_T pending_backslashes = 0;
     if (dst_terminate(&dst, &dstmax))
         return 0;
@@ -62,14 +64,18 @@ int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
         if (is_line_break(unit)) {
             // The line break goes, and with it the backslashes that continued the line.
             changed = 1;
+            after_break = indented;
             pending_backslashes = 0;
         } else if (is_space(unit)) {
             changed = 1;
-            break;
+            if (!after_break)
+                break;
         } else if (unit == 0x005C) {
             // Held back until we know whether a line break follows.
+            after_break = 0;
             ++pending_backslashes;
         } else {
+            after_break = 0;
             int full = 0;
             for (; pending_backslashes > 0 && !full; --pending_backslashes)
                 full = dst_put(&dst, &dstmax, 0x005C);
@@ -78,4 +84,12 @@ int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
         }
     }
     return changed;
+}
+
+int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
+    return join(dst, dstmax, src, 0);
+}
+
+int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
+    return join(dst, dstmax, src, 1);
 }

@@ -27,7 +27,9 @@ static int all_quiet(const WCHAR *text) {
     return (words[0] & words[1]) == ~0ull;
 }
 
-const WCHAR *past_quiet_run(const WCHAR *text, const WCHAR *end) {
+const WCHAR *past_quiet(const WCHAR *text, const WCHAR *end) {
+    if (text < end && !is_quiet(*text))
+        return text;
     while (end - text >= QUIET_BLOCK && all_quiet(text))
         text += QUIET_BLOCK;
     while (text < end && is_quiet(*text))

@@ -4,15 +4,6 @@
 
 enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
 
-// 1 when text begins with prefix; a shorter text fails at its terminator.
-static int starts_with(const WCHAR *text, const WCHAR *prefix) {
-    for (; *prefix != 0; ++text, ++prefix) {
-        if (*text != *prefix)
-            return 0;
-    }
-    return 1;
-}
-
 // The closing delimiter that an opening one before a URL asks for: '<' and
 // '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
 // groff's URL macro writes; 0 for any other unit.
@@ -50,17 +41,20 @@ static int line_goes_on(const WCHAR *cut) {
     return 0;
 }
 
-// 1 when text begins with "http://" or "https://". Each unit is compared
-// only once the one before it has matched, so nothing past a NUL is read.
-static int starts_url(const WCHAR *text) {
-    static const WCHAR http[] = {'h', 't', 't', 'p', 0};
-    for (int i = 0; http[i] != 0; ++i) {
-        if (text[i] != http[i])
+// 1 when text begins with "http://" or "https://", or with lost 1, with
+// the forms that lost their first letter ("ttp://", "ttps://"). Each unit
+// is compared only once the one before it has matched, so nothing past a
+// NUL is read.
+static int starts_with_prefix(const WCHAR *text, int lost) {
+    static const WCHAR http[] = {'h', 't', 't', 'p'};
+    int at = 0;
+    for (int i = lost; i < 4; ++i, ++at) {
+        if (text[at] != http[i])
             return 0;
     }
-    if (text[4] == 's')
-        ++text;
-    return text[4] == ':' && text[5] == '/' && text[6] == '/';
+    if (text[at] == 's')
+        ++at;
+    return text[at] == ':' && text[at + 1] == '/' && text[at + 2] == '/';
 }
 
 // A URL begins a new word behind whitespace, or behind a delimiter that no
@@ -81,10 +75,19 @@ static int holds_another_url(const WCHAR *url, const WCHAR *end) {
         ++start;
     for (const WCHAR *unit = past_quiet(start + 1, end); unit < end;
          unit = past_quiet(unit + 1, end)) {
-        if (unit[1] == 'h' && begins_a_word(*unit) && starts_url(unit + 1))
+        if (unit[1] == 'h' && begins_a_word(*unit) && starts_with_prefix(unit + 1, 0))
             return 1;
     }
     return 0;
+}
+
+enum { NO_PREFIX, FULL_PREFIX, LOST_LETTER };
+
+// Which prefix the lookahead begins with.
+static int prefix_of(const WCHAR *lookahead) {
+    if (starts_with_prefix(lookahead, 0))
+        return FULL_PREFIX;
+    return starts_with_prefix(lookahead, 1) ? LOST_LETTER : NO_PREFIX;
 }
 
 // Where the URL begins: behind the first line's quote marks and an opening
@@ -111,14 +114,18 @@ static int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
 
     WCHAR lookahead[LOOKAHEAD_ROOM];
     copy_joined(lookahead, LOOKAHEAD_ROOM, url);
-    r->missing_letter = 0;
-    // The forms that lost their letter are the same strings from their second unit.
-    static const WCHAR http[] = TEXT("http://"), https[] = TEXT("https://");
-    if (!starts_with(lookahead, http) && !starts_with(lookahead, https)) {
-        if (!starts_with(lookahead, http + 1) && !starts_with(lookahead, https + 1))
-            return 0;
-        r->missing_letter = 1;
+    int prefix = prefix_of(lookahead);
+    // A prefix that a formatter broke and indented ("http:/" LF "   /x", as
+    // man does) shows with the indentation gone; then only a closing
+    // delimiter proves the lines one URL.
+    r->needs_closer = prefix == NO_PREFIX;
+    if (r->needs_closer) {
+        copy_joined_indented(lookahead, LOOKAHEAD_ROOM, url);
+        prefix = prefix_of(lookahead);
     }
+    if (prefix == NO_PREFIX)
+        return 0;
+    r->missing_letter = prefix == LOST_LETTER;
     r->url = url;
     return 1;
 }
@@ -253,7 +260,7 @@ static void read_undelimited(UrlReading *r, int skipped) {
     int angle = w.angle;
     r->end = w.stop;
     r->drop_punctuation = 1;
-    if (how == WALK_MARKS_DIFFER) {
+    if (how == WALK_MARKS_DIFFER || (r->needs_closer && how != WALK_CLOSED)) {
         r->verdict = READ_NOT_ONE_URL;
         return;
     }

@@ -14,15 +14,10 @@ static inline int is_quiet(WCHAR unit) {
            (unit != 0x0022);
 }
 
-// The first unit from a quiet one at text on that is not quiet, or end.
-const WCHAR *past_quiet_run(const WCHAR *text, const WCHAR *end);
-
 // The first unit from text on that is not quiet, or end. A URL is almost
 // all quiet units; the reading and the copy pass them by a block at a time,
 // and a unit that is not quiet, as in a text beyond ASCII, costs one test.
-static inline const WCHAR *past_quiet(const WCHAR *text, const WCHAR *end) {
-    return text < end && is_quiet(*text) ? past_quiet_run(text, end) : text;
-}
+const WCHAR *past_quiet(const WCHAR *text, const WCHAR *end);
 
 static inline int is_line_break(WCHAR unit) {
     return unit == 0x000D || unit == 0x000A;
@@ -30,9 +25,7 @@ static inline int is_line_break(WCHAR unit) {
 
 // Whitespace that is no line break cuts a URL, unless the reading has
 // proof that the line goes on.
-static inline int is_cutting_space(WCHAR unit) {
-    return !is_line_break(unit) && is_space(unit);
-}
+int is_cutting_space(WCHAR unit);
 
 // U+2010 HYPHEN and U+00AD SOFT HYPHEN right before a line break are a
 // formatter's mark that the word goes on (groff hyphenates so); no URL holds
@@ -49,9 +42,7 @@ static inline int is_closing_delimiter(WCHAR unit) {
 
 // Angle brackets never stand inside a URL: a reading that would keep one
 // has gone wrong somewhere, and the text is left alone.
-static inline int is_angle_bracket(WCHAR unit) {
-    return unit == 0x003C || unit == 0x003E || unit == 0x27E8 || unit == 0x27E9;
-}
+int is_angle_bracket(WCHAR unit);
 
 // The length of the quote marks that line begins with: one or more '>',
 // each with one space after it or none, as mail programs quote a reply.
@@ -65,11 +56,7 @@ static inline SIZE_T quote_marks_length(const WCHAR *line) {
     return (SIZE_T)(unit - line);
 }
 
-static inline const WCHAR *past_cutting_space(const WCHAR *text) {
-    while (is_cutting_space(*text))
-        ++text;
-    return text;
-}
+const WCHAR *past_cutting_space(const WCHAR *text);
 
 static inline const WCHAR *past_line_breaks(const WCHAR *text) {
     while (is_line_break(*text))
@@ -106,6 +93,7 @@ struct UrlReading {
     const WCHAR *text_end; // the text's NUL
     WCHAR closer;          // the closing delimiter that an opening one asks for; 0 without
     int missing_letter;
+    int needs_closer;     // the prefix shows only with the indentation gone
     int drop_punctuation; // the sentence's punctuation at the URL's end goes
     LinePrefix prefix;
 };

@@ -24,6 +24,10 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit);
 // 1 when a line break was dropped or the copy stopped at whitespace.
 int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
 
+// The same copy, with the whitespace right after each line break dropped as
+// well: the lookahead of a prefix that a formatter broke and indented.
+int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
+
 // The number of units before the text's NUL; nothing past the NUL is read.
 SIZE_T text_length(const WCHAR *text);
 

@@ -68,6 +68,28 @@ inline std::u16string joined(const std::u16string &text) {
     return t;
 }
 
+// The joined text with the whitespace right after each line break gone as
+// well (not the backslashes): the lookahead of a prefix that a formatter
+// broke and indented.
+inline std::u16string joined_indented(const std::u16string &text) {
+    std::u16string t = until_nul(text), out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (is_line_break(t[i])) {
+            while (!out.empty() && out.back() == u'\\')
+                out.pop_back();
+            while (i + 1 < t.size() && is_space(t[i + 1]) && !is_line_break(t[i + 1]))
+                ++i;
+        } else if (is_space(t[i])) {
+            break;
+        } else {
+            out += t[i];
+        }
+    }
+    while (!out.empty() && out.back() == u'\\')
+        out.pop_back();
+    return out;
+}
+
 // The changed flag of a copy with unlimited room: any whitespace at all
 // (a line break dropped, or the copy cut at other whitespace).
 inline bool changed(const std::u16string &text) {
@@ -387,7 +409,13 @@ inline Repair repair(const std::u16string &given) {
         closer = closer_for(body[0]);
         body.erase(0, 1);
     }
+    // A prefix broken and indented by a formatter shows with the whitespace
+    // after line breaks gone; then only a closing delimiter proves one URL.
     std::u16string j = joined(body);
+    bool needs_closer = !(starts_with(j, u"http://") || starts_with(j, u"https://") ||
+                          starts_with(j, u"ttp://") || starts_with(j, u"ttps://"));
+    if (needs_closer)
+        j = joined_indented(body);
     bool clean_prefix = starts_with(j, u"http://") || starts_with(j, u"https://");
     bool missing_letter =
         !clean_prefix && (starts_with(j, u"ttp://") || starts_with(j, u"ttps://"));
@@ -403,7 +431,7 @@ inline Repair repair(const std::u16string &given) {
     } else {
         got = read_closed(body, prefix);
         if (got.found == Found::unproven)
-            got = read_plain(body, prefix);
+            got = needs_closer ? Reading{Found::not_one_url, u"", false} : read_plain(body, prefix);
         if (got.found == Found::url &&
             !(missing_letter || skipped || !marks.empty() || has_space(body)))
             got.found = Found::clean;

@@ -157,8 +157,10 @@ inline std::u16string random_wrapped_text(std::mt19937 &rng) {
     std::u16string opener = one_of({u"", u"", u"", u"<", u"\u27E8", u"\""});
     text += marks + opener;
     // At times a prefix split by a line break, the next line begun alike.
-    text += pick(5) == 0 ? u"ht\r\n" + indent + marks + u"tp://"
-                         : one_of({u"http://", u"https://", u"ttp://"});
+    text +=
+        pick(5) == 0
+            ? u"ht\r\n" + indent + marks + u"tp://"
+            : one_of({u"http://", u"https://", u"ttp://", u"http:/\n       /", u"https:\r\n  //"});
     static const char16_t url_units[] = u"abcxyz019/._-~?=&%#()";
     static const char16_t odd_units[] = {0x2010, 0x00AD, u'\\', u'(',   u')', u'.',
                                          u'>',   u'<',   u'"',  0x27E9, u']', u','};
