@@ -67,11 +67,12 @@ static int begins_a_word(WCHAR before) {
 // anywhere behind the URL's own prefix, up to end (the text's NUL): a list,
 // a row or a passage.
 static int holds_another_url(const WCHAR *url, const WCHAR *end) {
-    // The backslashes and line breaks that the joining drops ahead of the
-    // prefix are not the URL's; its prefix is its own. Whitespace and
-    // delimiters are never quiet, so only the units behind those are tried.
+    // The backslashes, line breaks and indentation that the lookahead drops
+    // ahead of the prefix are not the URL's; its prefix is its own.
+    // Whitespace and delimiters are never quiet, so only the units behind
+    // those are tried.
     const WCHAR *start = url;
-    while (*start == 0x005C || is_line_break(*start))
+    while (*start == 0x005C || is_space(*start))
         ++start;
     for (const WCHAR *unit = past_quiet(start + 1, end); unit < end;
          unit = past_quiet(unit + 1, end)) {

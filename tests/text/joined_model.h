@@ -368,10 +368,12 @@ inline std::u16string without_sentence_punctuation(std::u16string url) {
 }
 
 // Several URLs: behind the start of the URL (the first unit that is neither
-// backslash nor line break), an "http://" or "https://" right after
+// backslash nor whitespace), an "http://" or "https://" right after
 // whitespace, a line break included, or after a delimiter.
 inline bool holds_another_url(const std::u16string &rest) {
-    size_t url_start = rest.find_first_not_of(u"\\\r\n");
+    size_t url_start = 0;
+    while (url_start < rest.size() && (rest[url_start] == u'\\' || is_space(rest[url_start])))
+        ++url_start;
     for (size_t i = url_start + 1; i < rest.size(); ++i) {
         char16_t before = rest[i - 1];
         if ((is_space(before) || is_angle_bracket(before) || before == u'"') &&
