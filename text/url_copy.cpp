@@ -109,7 +109,7 @@ WCHAR *copy_url(WCHAR *dst, const UrlReading *r) {
             // Copied already, and taken back: a line break's own units before it.
             out -= units_going_with_break(r->url, unit);
             unit = past_line_start(unit, r);
-        } else if (r->closer != 0 && is_cutting_space(u)) {
+        } else if (r->closer != 0 && is_space(u)) {
             ++unit; // between delimiters, whitespace before a line break goes with it
         } else {
             *out++ = u;

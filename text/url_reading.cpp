@@ -4,6 +4,18 @@
 
 enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
 
+// Angle brackets never stand inside a URL: a reading that would keep one
+// has gone wrong somewhere, and the text is left alone.
+static int is_angle_bracket(WCHAR unit) {
+    return unit == 0x003C || unit == 0x003E || unit == 0x27E8 || unit == 0x27E9;
+}
+
+// Past the quiet units at text; a unit that is not quiet, as each one of a
+// text beyond ASCII, costs only the one test.
+static inline const WCHAR *skip_quiet(const WCHAR *text, const WCHAR *end) {
+    return is_quiet(*text) ? past_quiet(text, end) : text;
+}
+
 // The closing delimiter that an opening one before a URL asks for: '<' and
 // '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
 // groff's URL macro writes; 0 for any other unit.
@@ -74,8 +86,8 @@ static int holds_another_url(const WCHAR *url, const WCHAR *end) {
     const WCHAR *start = url;
     while (*start == 0x005C || is_space(*start))
         ++start;
-    for (const WCHAR *unit = past_quiet(start + 1, end); unit < end;
-         unit = past_quiet(unit + 1, end)) {
+    for (const WCHAR *unit = skip_quiet(start + 1, end); unit < end;
+         unit = skip_quiet(unit + 1, end)) {
         if (unit[1] == 'h' && begins_a_word(*unit) && starts_with_prefix(unit + 1, 0))
             return 1;
     }
@@ -140,7 +152,7 @@ static void read_delimited(UrlReading *r) {
     const WCHAR *unit = r->url;
     int broken = 0, angle = 0;
     for (;;) {
-        unit = past_quiet(unit, r->text_end);
+        unit = skip_quiet(unit, r->text_end);
         WCHAR u = *unit;
         if (u == r->closer) {
             break;
@@ -156,7 +168,7 @@ static void read_delimited(UrlReading *r) {
                 return;
             }
             unit = past_cutting_space(content);
-        } else if (is_cutting_space(u)) {
+        } else if (is_space(u)) {
             unit = past_cutting_space(unit);
             if (!ends_its_line(unit)) {
                 r->verdict = READ_NOT_ONE_URL;
@@ -204,7 +216,7 @@ static int walk_undelimited(UrlReading *r, Walk *w) {
     w->unproven = NULL;
     w->angle_before_unproven = 0;
     for (;;) {
-        unit = past_quiet(unit, r->text_end);
+        unit = skip_quiet(unit, r->text_end);
         WCHAR u = *unit;
         w->stop = unit;
         if (u == 0)
@@ -237,7 +249,7 @@ static int walk_undelimited(UrlReading *r, Walk *w) {
             unit = content;
             continue;
         }
-        if (is_cutting_space(u))
+        if (is_space(u))
             return w->unproven ? WALK_UNPROVEN : WALK_CUT;
         if (is_closing_delimiter(u)) {
             if (closer_may_end && w->broken)

@@ -40,10 +40,6 @@ static inline int is_closing_delimiter(WCHAR unit) {
     return unit == 0x003E || unit == 0x27E9 || unit == 0x0022;
 }
 
-// Angle brackets never stand inside a URL: a reading that would keep one
-// has gone wrong somewhere, and the text is left alone.
-int is_angle_bracket(WCHAR unit);
-
 // The length of the quote marks that line begins with: one or more '>',
 // each with one space after it or none, as mail programs quote a reply.
 static inline SIZE_T quote_marks_length(const WCHAR *line) {

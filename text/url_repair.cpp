@@ -4,13 +4,8 @@
 
 #include <string.h>
 
-// Eight units per step; each unit is read only once the one before it is
-// known not to be the terminator, so nothing past the text is touched.
 SIZE_T text_length(const WCHAR *text) {
     const WCHAR *end = text;
-    while (end[0] != 0 && end[1] != 0 && end[2] != 0 && end[3] != 0 && end[4] != 0 && end[5] != 0 &&
-           end[6] != 0 && end[7] != 0)
-        end += 8;
     while (*end != 0)
         ++end;
     return (SIZE_T)(end - text);

@@ -1,14 +1,10 @@
 // The rules that the reading and the copy share: the whitespace that cuts a
-// URL, the units that none holds, and the start of a line that continues
-// one (the first line's indentation and the quote marks).
+// URL, and the start of a line that continues one (the first line's
+// indentation and the quote marks).
 #include "url_reading.h"
 
 int is_cutting_space(WCHAR unit) {
     return !is_line_break(unit) && is_space(unit);
-}
-
-int is_angle_bracket(WCHAR unit) {
-    return unit == 0x003C || unit == 0x003E || unit == 0x27E8 || unit == 0x27E9;
 }
 
 const WCHAR *past_cutting_space(const WCHAR *text) {
