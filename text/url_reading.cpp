@@ -53,10 +53,10 @@ static int line_goes_on(const WCHAR *cut) {
     return 0;
 }
 
-// 1 when text begins with "http://" or "https://", or with lost 1, with
-// the forms that lost their first letter ("ttp://", "ttps://"). Each unit
-// is compared only once the one before it has matched, so nothing past a
-// NUL is read.
+// 1 when text begins with "http://" or "https://"; with `lost` 1, with the
+// forms that lost their first letter ("ttp://", "ttps://"). Each unit is
+// compared only once the one before it has matched, so nothing past a NUL
+// is read.
 static int starts_with_prefix(const WCHAR *text, int lost) {
     static const WCHAR http[] = {'h', 't', 't', 'p'};
     int at = 0;
