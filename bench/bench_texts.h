@@ -8,16 +8,18 @@
 
 // A URL of `bytes` bytes of UTF-16 (terminator included), its path made of
 // the units `path` cycles through, wrapped with CR LF every 76 units as mail
-// and terminals wrap long lines.
-inline std::u16string wrapped_url(size_t bytes, const std::u16string &path) {
+// and terminals wrap long lines; with `marks`, quoted in a reply: the marks
+// begin every line.
+inline std::u16string wrapped_url(size_t bytes, const std::u16string &path,
+                                  const std::u16string &marks = u"") {
     size_t units = bytes / 2 - 1;
-    std::u16string text = u"http://example.com/";
+    std::u16string text = marks + u"http://example.com/";
     text.reserve(units + 1);
     size_t column = text.size();
     for (size_t i = 0; text.size() < units; ++i) {
-        if (column == 76 && text.size() + 2 < units) {
-            text += u"\r\n";
-            column = 0;
+        if (column == 76 && text.size() + 2 + marks.size() < units) {
+            text += u"\r\n" + marks;
+            column = marks.size();
             continue;
         }
         text += path[i % path.size()];
@@ -56,6 +58,17 @@ inline std::u16string typical_url() {
     while (text.size() < 120)
         text += u'x';
     return text;
+}
+
+// A URL as man writes it at 80 columns in a UTF-8 terminal, selected as
+// whole lines: the paragraph's indentation on both lines, the line broken
+// after a U+2010 HYPHEN that groff put in: 120 units.
+inline std::u16string man_page_url() {
+    std::u16string text = u"       https://docs.example.com/build/reference/build-con\u2010\n"
+                          u"       fig-file-schema#top-level";
+    while (text.size() < 119)
+        text += u'x';
+    return text + u"\n";
 }
 
 #endif

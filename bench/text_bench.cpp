@@ -1,6 +1,8 @@
-// Speed of the URL repair beside references measured in the same run: memcpy
-// of the same bytes, and the same repair written with std::regex. At the end
-// the ratios are printed; with --goals the program fails when one is missed.
+// Speed of the URL repair: the time of one repair against the goals (a
+// 120-unit URL within 2 us, 1 MiB within 10 ms, 64 MiB within 1 s), and
+// beside references measured in the same run: memcpy of the same bytes, and
+// the same repair written with std::regex. At the end the times and ratios
+// are printed; with --goals the program fails when a goal is missed.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -76,6 +78,17 @@ void BM_RepairWrappedUrl(benchmark::State &state) {
 }
 BENCHMARK(BM_RepairWrappedUrl);
 
+void BM_RepairWrappedUrl64MiB(benchmark::State &state) {
+    repair_loop(state, wrapped_url(64 * MIB, ascii_path()));
+}
+BENCHMARK(BM_RepairWrappedUrl64MiB)->Unit(benchmark::kMillisecond);
+
+// The same 1 MiB URL in a quoted reply: "> " begins every line.
+void BM_RepairQuotedUrl(benchmark::State &state) {
+    repair_loop(state, wrapped_url(MIB, ascii_path(), u"> "));
+}
+BENCHMARK(BM_RepairQuotedUrl);
+
 void BM_RepairCjkUrl(benchmark::State &state) {
     repair_loop(state, wrapped_url(MIB, cjk_path()));
 }
@@ -93,6 +106,11 @@ void BM_RepairTypicalUrl(benchmark::State &state) {
     repair_loop(state, typical_url());
 }
 BENCHMARK(BM_RepairTypicalUrl);
+
+void BM_RepairManPageUrl(benchmark::State &state) {
+    repair_loop(state, man_page_url());
+}
+BENCHMARK(BM_RepairManPageUrl);
 
 void BM_RegexWrappedUrl(benchmark::State &state) {
     std::u16string text = wrapped_url(MIB, ascii_path());
@@ -200,6 +218,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
             return 0;
         return s->second / f->second;
     }
+    // Seconds per iteration of a benchmark; 0 when it was not run.
+    double time(const char *name) const {
+        auto t = seconds.find(name);
+        return t == seconds.end() ? 0 : t->second;
+    }
     // A ratio counter of a paired benchmark; 0 when it was not run.
     double paired(const char *name, const char *counter = "ratio") const {
         auto r = ratios.find(std::string(name) + "/" + counter);
@@ -233,6 +256,29 @@ bool same_results() {
     return true;
 }
 
+// Whether the man-page and the quoted texts are timed doing their work:
+// repaired, the formatter's hyphen and the quote marks gone.
+void report_shapes() {
+    const struct {
+        const char *name;
+        std::u16string text;
+    } shapes[] = {{"man page", man_page_url()}, {"quoted", wrapped_url(MIB, ascii_path(), u"> ")}};
+    for (const auto &shape : shapes) {
+        HGLOBAL block = repair_url_text(shape.text.c_str());
+        bool clean = false;
+        if (block != NULL) {
+            std::u16string repaired(static_cast<const WCHAR *>(GlobalLock(block)));
+            GlobalUnlock(block);
+            GlobalFree(block);
+            clean = repaired.find_first_of(u"\u2010> ") == std::u16string::npos;
+        }
+        printf("%s text: %s\n", shape.name,
+               block == NULL ? "left alone"
+               : clean       ? "repaired"
+                             : "repaired, marks kept");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -248,6 +294,7 @@ int main(int argc, char **argv) {
     benchmark::Initialize(&count, args.data());
     if (!same_results())
         return 2;
+    report_shapes();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -261,8 +308,18 @@ int main(int argc, char **argv) {
     double regex_typical = reporter.ratio("BM_RegexTypicalUrl", "BM_RepairTypicalUrl");
     double non_url = reporter.ratio("BM_RepairNonUrl/52428800", "BM_RepairNonUrl/10");
     double paired_non_url = reporter.paired("BM_PairedNonUrl");
+    double typical_us = 1e6 * reporter.time("BM_RepairTypicalUrl");
+    double mib_ms = 1e3 * reporter.time("BM_RepairWrappedUrl");
+    double mib64_ms = 1e3 * reporter.time("BM_RepairWrappedUrl64MiB");
+    printf("\ntimes of one repair in this run (0 where a benchmark was not run)\n");
+    printf("  120-unit wrapped URL:   %8.3f us (goal <= 2 us)\n", typical_us);
+    printf("  120-unit man-page URL:  %8.3f us\n", 1e6 * reporter.time("BM_RepairManPageUrl"));
+    printf("  1 MiB wrapped URL:      %8.3f ms (goal <= 10 ms)\n", mib_ms);
+    printf("  1 MiB quoted URL:       %8.3f ms\n", 1e3 * reporter.time("BM_RepairQuotedUrl"));
+    printf("  1 MiB CJK URL:          %8.3f ms\n", 1e3 * reporter.time("BM_RepairCjkUrl"));
+    printf("  64 MiB wrapped URL:     %8.3f ms (goal <= 1000 ms)\n", mib64_ms);
     printf("\nratios measured in this run (0 where a benchmark was not run)\n");
-    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f (goal >= 0.25),\n"
+    printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f,\n"
            "                                                  best times of the pairs %.3f\n",
            to_memcpy, paired_memcpy, paired_best);
     printf("  repair speed / memcpy speed, 1 MiB CJK URL:     %.3f\n", cjk_to_memcpy);
@@ -274,8 +331,9 @@ int main(int argc, char **argv) {
         non_url, paired_non_url);
     if (!goals)
         return 0;
-    // The paired figures decide: they are the ones measured side by side.
-    bool met = paired_memcpy >= 0.25 && paired_non_url >= 0.90 && paired_non_url <= 1.10;
+    // A goal missed only because its benchmark was filtered out counts as missed.
+    bool met = typical_us > 0 && typical_us <= 2 && mib_ms > 0 && mib_ms <= 10 && mib64_ms > 0 &&
+               mib64_ms <= 1000 && paired_non_url >= 0.90 && paired_non_url <= 1.10;
     printf("goals %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

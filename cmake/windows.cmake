@@ -46,11 +46,8 @@ target_compile_options(vorlent PRIVATE
   # Functions with arrays or addresses of locals check their frame on return
   # (the guard comes from win32/stack_protector.cpp).
   "$<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>")
-# Except the joining copy and the length count: GCC vectorizes the block
-# copy only from -O2, and at -Os a long text takes five times as long.
-# vorlent.exe grows by 1 KiB.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/text/joined_copy.cpp
-  ${CMAKE_SOURCE_DIR}/text/url_repair.cpp TARGET_DIRECTORY vorlent
+# Except the test of a block of units, which GCC vectorizes only from -O2.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/text/quiet_units.cpp TARGET_DIRECTORY vorlent
   PROPERTIES COMPILE_OPTIONS "$<$<NOT:$<CONFIG:Debug>>:-O2>")
 # The C runtime's own printf family instead of MinGW's C99 one, which would
 # more than double the size for one assertion report.

@@ -1,8 +1,8 @@
 // Fuzzes the joining copy with small rooms: with room R it stores the first
 // R - 1 units of what unlimited room stores, matches the model, reports the
-// model's changed flag, and writes nothing beyond the room; the copy with a
-// known end stores and reports the same. The first byte chooses R (1 to 48;
-// from 34 up the counted copy can take whole blocks).
+// model's changed flag, and writes nothing beyond the room; the copy that
+// drops the whitespace after line breaks matches the model too. The first
+// byte chooses R (1 to 48).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fail("the unlimited copy differs from the model");
     if (whole_changed != (model::changed(source) ? 1 : 0))
         fail("the unlimited copy's changed flag differs from the model");
+    copy_joined_indented(whole.data(), whole.size(), src);
+    if (std::u16string(whole.data()) != model::joined_indented(source))
+        fail("the copy that drops indentation differs from the model");
 
     const WCHAR GUARD = 0xBEEF;
     std::vector<WCHAR> part(room + 4, GUARD);
@@ -44,20 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t i = room; i < part.size(); ++i) {
         if (part[i] != GUARD)
             fail("a unit beyond the room was written");
-    }
-
-    std::vector<WCHAR> counted(room + 4, GUARD);
-    WCHAR *cursor = counted.data();
-    SIZE_T left = room;
-    int counted_changed =
-        copy_joined_counted(&cursor, &left, src, src + up_to_nul.size());
-    if (std::u16string(counted.data()) != stored || counted_changed != changed)
-        fail("the counted copy differs from copy_joined");
-    if (cursor != counted.data() + stored.size() || left != room - stored.size())
-        fail("the counted copy left its cursor or room wrong");
-    for (size_t i = room; i < counted.size(); ++i) {
-        if (counted[i] != GUARD)
-            fail("the counted copy wrote beyond the room");
     }
     return 0;
 }

@@ -15,9 +15,8 @@ command -v "$cov" >/dev/null 2>&1 || cov=llvm-cov
 
 flags="-std=c++17 -O1 -g -fsanitize=fuzzer -fprofile-instr-generate -fcoverage-mapping"
 includes="-I$root/text -I$root/hosted -I$root/tests/text -I$here"
-engine="$root/text/contract.cpp $root/text/joined_copy.cpp $root/text/url_repair.cpp
-        $root/hosted/global_memory.cpp $root/hosted/string_type.cpp $root/hosted/faults.cpp
-        $root/hosted/fatal.cpp"
+engine="$root/text/*.cpp $root/hosted/global_memory.cpp $root/hosted/string_type.cpp
+        $root/hosted/faults.cpp $root/hosted/fatal.cpp"
 mkdir -p "$out/coverage"
 objects=""
 for target in repair copy; do

@@ -1,7 +1,7 @@
 // Fuzzes the URL repair against the simple string model and the promises a
 // caller relies on: a returned text begins with "http://" or "https://" and
-// holds no whitespace; its block has n + 2 units and only NUL after the text;
-// nothing is left behind when the result is none.
+// holds no whitespace and no angle bracket; its block has n + 2 units and
+// only NUL after the text; nothing is left behind when the result is none.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (char16_t unit : text) {
         if (model::is_space(unit))
             fail("the repaired text holds whitespace");
+        if (model::is_angle_bracket(unit))
+            fail("the repaired text holds an angle bracket");
     }
     for (size_t i = text.size(); i < all.size(); ++i) {
         if (all[i] != 0)

@@ -14,9 +14,8 @@ command -v "$cxx" >/dev/null 2>&1 || cxx=clang++
 mkdir -p "$out/artifacts"
 flags="-std=c++17 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all"
 includes="-I$root/text -I$root/hosted -I$root/tests/text -I$here"
-engine="$root/text/contract.cpp $root/text/joined_copy.cpp $root/text/url_repair.cpp
-        $root/hosted/global_memory.cpp $root/hosted/string_type.cpp $root/hosted/faults.cpp
-        $root/hosted/fatal.cpp"
+engine="$root/text/*.cpp $root/hosted/global_memory.cpp $root/hosted/string_type.cpp
+        $root/hosted/faults.cpp $root/hosted/fatal.cpp"
 for target in repair copy; do
     # shellcheck disable=SC2086
     "$cxx" $flags $includes -o "$out/${target}_fuzz" "$here/${target}_fuzz.cpp" $engine

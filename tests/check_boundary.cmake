@@ -2,7 +2,7 @@
 # of the hosted stand-in or of the SDK, and no platform #if of their own.
 cmake_policy(SET CMP0057 NEW) # IN_LIST
 file(GLOB sources ${ROOT}/text/* ${ROOT}/app/*)
-set(allowed platform.h url_text.h contract.h vorlent.h resource.h string.h stdio.h stdlib.h)
+set(allowed platform.h url_text.h url_reading.h contract.h vorlent.h resource.h string.h stdio.h stdlib.h)
 set(failures "")
 foreach(source ${sources})
   file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include")

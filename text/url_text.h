@@ -24,31 +24,16 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit);
 // 1 when a line break was dropped or the copy stopped at whitespace.
 int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
 
-// The same copy of a source whose end is known (src_end is the address of its
-// NUL), made in blocks where the source allows: stores what copy_joined stores
-// and returns what it returns, and leaves *pdst at the terminator with *pdstmax
-// the room left there. Units after the terminator, within the room, may be
-// overwritten.
-int copy_joined_counted(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end);
-
-// The rewrite copy of a recognised URL: the copy of copy_joined_counted, which
-// besides tells one broken URL from a list or a passage. indent (indent_units
-// long, none when 0) is the indentation of the URL's first line: where exactly
-// it follows a line break, it goes with the line break. The result is
-// REWRITE_NOT_ONE_URL when another "http://" or "https://" follows whitespace
-// behind the URL's start, or when the cut stands right after a dropped line
-// break with more than whitespace behind it on its line; then what was stored
-// is of no use.
-enum { REWRITE_SAME = 0, REWRITE_CHANGED = 1, REWRITE_NOT_ONE_URL = 2 };
-int copy_url_rewrite(WCHAR **pdst, SIZE_T *pdstmax, const WCHAR *src, const WCHAR *src_end,
-                     const WCHAR *indent, SIZE_T indent_units);
+// The same copy, with the whitespace right after each line break dropped as
+// well: the lookahead of a prefix that a formatter broke and indented.
+int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src);
 
 // The number of units before the text's NUL; nothing past the NUL is read.
 SIZE_T text_length(const WCHAR *text);
 
 // A new unlocked GMEM_MOVEABLE text block holding the repaired URL, owned by
-// the caller; NULL when the text is no URL, needs no repair, or no memory was
-// to be had.
+// the caller; NULL when the text is no URL, needs no repair, is not one URL
+// (a list, a passage, a line that may be prose), or no memory was to be had.
 HGLOBAL repair_url_text(const WCHAR *src);
 
 #endif

@@ -54,11 +54,14 @@ const CopyCase copy_cases[] = {
 
 const char16_t GUARD = 0xBEEF; // marks units the copy must not touch
 
-TEST(CopyJoined, CaseTable) {
-    for (const CopyCase &row : copy_cases) {
+// Each row through `copy`: what it stores, what it returns, and that it
+// writes nothing beyond the room.
+template <size_t N>
+void check_copies(const CopyCase (&cases)[N], int (*copy)(WCHAR *, SIZE_T, const WCHAR *)) {
+    for (const CopyCase &row : cases) {
         std::u16string source = units(row.source);
         std::vector<char16_t> buffer(row.dstmax + 8, GUARD);
-        int result = copy_joined(buffer.data(), row.dstmax, source.c_str());
+        int result = copy(buffer.data(), row.dstmax, source.c_str());
         std::u16string stored(buffer.data());
         std::u16string expected = units(row.expected);
         EXPECT_EQ(shown(expected), shown(stored))
@@ -68,6 +71,27 @@ TEST(CopyJoined, CaseTable) {
             ASSERT_EQ(GUARD, buffer[i]) << "unit " << i << " beyond the room was written; source "
                                         << row.source << ", dstmax " << row.dstmax;
     }
+}
+
+TEST(CopyJoined, CaseTable) {
+    check_copies(copy_cases, copy_joined);
+}
+
+// The lookahead of a prefix that a formatter broke and indented: the
+// whitespace right after a line break goes as well, other whitespace still
+// ends the copy, and the room holds as in copy_joined.
+TEST(CopyJoinedIndented, CaseTable) {
+    const CopyCase cases[] = {
+        {"http:/ LF SP SP SP /x", 11, "http://x", 1},
+        {"a CR LF SP TAB CR LF SP b", 10, "ab", 1},
+        {"a SP b", 10, "a", 1},
+        {"a LF SP b SP c", 10, "ab", 1},
+        {"a BSL LF SP b", 10, "ab", 1},
+        {"a LF BSL SP b", 10, "a", 1},
+        {"a LF SP U+3000 b", 10, "ab", 1},
+        {"ab LF SP c", 3, "ab", 0},
+    };
+    check_copies(cases, copy_joined_indented);
 }
 
 TEST(CopyJoined, LeavesTheCallersSourceAlone) {

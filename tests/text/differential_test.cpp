@@ -1,4 +1,4 @@
-// The single-pass engine against the simple model, on seeded random texts.
+// The engine against the simple model, on seeded random texts.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,11 +19,21 @@ const int CASES = 4000;
 
 class Differential : public HostedMemory {};
 
-TEST_F(Differential, RepairMatchesTheModel) {
-    std::mt19937 rng(SEED);
+// How many of a run's texts the model repaired, left alone or did not
+// recognise, and of the repaired ones how many showed each of the marks that
+// the reading acts on.
+struct Reach {
     int returned = 0, recognised = 0, not_one_url = 0;
-    for (int i = 0; i < CASES; ++i) {
-        std::u16string given = random_text(rng);
+    int quoted = 0, delimited = 0, hyphenated = 0, closed = 0, punctuated = 0;
+};
+
+// The engine against the model on `cases` texts of make(rng); stops at the
+// first case that differs.
+template <class Make> Reach compare_with_model(Make make, unsigned seed, int cases) {
+    std::mt19937 rng(seed);
+    Reach reach;
+    for (int i = 0; i < cases; ++i) {
+        std::u16string given = make(rng);
         model::Repair expected = model::repair(given);
         hosted::reset_faults();
         HGLOBAL block = repair_url_text(given.c_str());
@@ -42,20 +52,47 @@ TEST_F(Differential, RepairMatchesTheModel) {
             GlobalFree(block);
         }
         EXPECT_EQ(0u, hosted::live_blocks()) << "case " << i << ": " << shown(given);
-        returned += expected.returned;
-        recognised += expected.allocates;
-        not_one_url += expected.not_one_url;
-        if (HasFailure())
+        if (::testing::Test::HasFailure())
             break;
+        reach.returned += expected.returned;
+        reach.recognised += expected.allocates;
+        reach.not_one_url += expected.not_one_url;
+        if (!expected.returned)
+            continue;
+        std::u16string text = model::until_nul(given);
+        size_t first = text.find_first_not_of(u" \t\r\n");
+        char16_t lead = first == std::u16string::npos ? 0 : text[first];
+        reach.quoted += lead == u'>';
+        reach.delimited += model::closer_for(lead) != 0;
+        reach.hyphenated += text.find_first_of(u"\u2010\u00AD") != std::u16string::npos;
+        reach.closed += text.find_first_of(u">\u27E9\"", first + 1) != std::u16string::npos;
+        reach.punctuated += expected.punctuation_dropped;
     }
-    // The generator must reach every outcome, or the comparison says little.
-    EXPECT_GT(returned, CASES / 10) << "too few repaired texts";
-    EXPECT_GT(recognised - returned, CASES / 50) << "too few recognised clean texts";
-    EXPECT_GT(CASES - recognised, CASES / 10) << "too few unrecognised texts";
-    EXPECT_GT(not_one_url, CASES / 50) << "too few lists, passages and ambiguous lines";
+    return reach;
 }
 
-// Long texts reach the block copy that the repair uses.
+TEST_F(Differential, RepairMatchesTheModel) {
+    Reach reach = compare_with_model(random_text, SEED, CASES);
+    // The generator must reach every outcome, or the comparison says little.
+    EXPECT_GT(reach.returned, CASES / 10) << "too few repaired texts";
+    EXPECT_GT(reach.recognised - reach.returned, CASES / 50) << "too few recognised clean texts";
+    EXPECT_GT(CASES - reach.recognised, CASES / 10) << "too few unrecognised texts";
+    EXPECT_GT(reach.not_one_url, CASES / 50) << "too few lists, passages and ambiguous lines";
+}
+
+// Texts wrapped the ways programs wrap them, each rule's marks among them.
+TEST_F(Differential, WrappedTextRepairMatchesTheModel) {
+    Reach reach = compare_with_model(random_wrapped_text, SEED + 4, CASES);
+    EXPECT_GT(reach.returned, CASES / 10) << "too few repaired texts";
+    EXPECT_GT(reach.not_one_url, CASES / 10) << "too few texts that are not one URL";
+    EXPECT_GT(reach.quoted, CASES / 40) << "too few repaired quotes";
+    EXPECT_GT(reach.delimited, CASES / 40) << "too few repaired delimited URLs";
+    EXPECT_GT(reach.hyphenated, CASES / 40) << "too few repaired texts with a formatter's hyphen";
+    EXPECT_GT(reach.closed, CASES / 40) << "too few repaired texts holding a closing delimiter";
+    EXPECT_GT(reach.punctuated, CASES / 40) << "too few texts whose punctuation went";
+}
+
+// Long texts, with long runs of printable ASCII between the units that matter.
 TEST_F(Differential, LongTextRepairMatchesTheModel) {
     std::mt19937 rng(SEED + 2);
     int returned = 0, not_one_url = 0;
@@ -79,42 +116,6 @@ TEST_F(Differential, LongTextRepairMatchesTheModel) {
     }
     EXPECT_GT(returned, CASES / 40) << "too few repaired long texts";
     EXPECT_GT(not_one_url, CASES / 100) << "too few long lists, passages and ambiguous lines";
-}
-
-// The copy with a known end stores what copy_joined stores, for every room,
-// and leaves the cursor at the terminator with the room that is left.
-TEST_F(Differential, CountedCopyMatchesCopyJoined) {
-    std::mt19937 rng(SEED + 3);
-    const char16_t GUARD = 0xBEEF;
-    for (int i = 0; i < CASES / 4; ++i) {
-        std::u16string source = random_long_text(rng);
-        const WCHAR *end = source.c_str() + model::until_nul(source).size();
-        // Every small room, a few random ones, and the rooms around the full length.
-        std::vector<size_t> rooms;
-        for (size_t room = 1; room <= 40; ++room)
-            rooms.push_back(room);
-        for (int r = 0; r < 8; ++r)
-            rooms.push_back(1 + std::uniform_int_distribution<size_t>(0, source.size() + 1)(rng));
-        for (size_t room : {source.size(), source.size() + 1, source.size() + 2})
-            rooms.push_back(room == 0 ? 1 : room);
-        for (size_t room : rooms) {
-            std::vector<WCHAR> plain(room + 1, GUARD), counted(room + 1, GUARD);
-            int expected = copy_joined(plain.data(), room, source.c_str());
-            WCHAR *cursor = counted.data();
-            SIZE_T left = room;
-            int result = copy_joined_counted(&cursor, &left, source.c_str(), end);
-            std::u16string stored(counted.data());
-            ASSERT_EQ(shown(std::u16string(plain.data())), shown(stored))
-                << "case " << i << ", room " << room << ": " << shown(source);
-            ASSERT_EQ(expected, result)
-                << "case " << i << ", room " << room << ": " << shown(source);
-            ASSERT_EQ(stored.size(), static_cast<size_t>(cursor - counted.data()))
-                << "cursor not at the terminator; case " << i << ", room " << room;
-            ASSERT_EQ(room - stored.size(), left) << "case " << i << ", room " << room;
-            ASSERT_EQ(GUARD, counted[room]) << "written beyond the room; case " << i << ", room "
-                                            << room << ": " << shown(source);
-        }
-    }
 }
 
 TEST_F(Differential, CopyWithEveryRoomMatchesTheModel) {

@@ -1,11 +1,14 @@
 // A deliberately simple model of the URL repair, written from its definition
-// in terms of whole strings, to check the single-pass engine against: the
-// joining, and the three ways a recognised text is told from one broken URL
-// (several URLs, an indented block, a line that goes on after whitespace).
+// in terms of whole strings and lines, to check the engine against: the
+// joining; quote marks, delimiters and a formatter's hyphen; the ways a
+// recognised text is told from one broken URL (several URLs, marks that
+// differ, a line that goes on after whitespace); the sentence's punctuation.
 #ifndef VORLENT_TESTS_JOINED_MODEL_H
 #define VORLENT_TESTS_JOINED_MODEL_H
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace model {
 
@@ -65,6 +68,28 @@ inline std::u16string joined(const std::u16string &text) {
     return t;
 }
 
+// The joined text with the whitespace right after each line break gone as
+// well (not the backslashes): the lookahead of a prefix that a formatter
+// broke and indented.
+inline std::u16string joined_indented(const std::u16string &text) {
+    std::u16string t = until_nul(text), out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (is_line_break(t[i])) {
+            while (!out.empty() && out.back() == u'\\')
+                out.pop_back();
+            while (i + 1 < t.size() && is_space(t[i + 1]) && !is_line_break(t[i + 1]))
+                ++i;
+        } else if (is_space(t[i])) {
+            break;
+        } else {
+            out += t[i];
+        }
+    }
+    while (!out.empty() && out.back() == u'\\')
+        out.pop_back();
+    return out;
+}
+
 // The changed flag of a copy with unlimited room: any whitespace at all
 // (a line break dropped, or the copy cut at other whitespace).
 inline bool changed(const std::u16string &text) {
@@ -99,8 +124,9 @@ struct Repair {
     bool returned = false;
     std::u16string text; // the repaired text when returned
     size_t block_units = 0;
-    bool allocates = false;   // a block is made, returned or not
-    bool not_one_url = false; // recognised, but a list, a passage or ambiguous
+    bool allocates = false;           // a block is made, returned or not
+    bool not_one_url = false;         // recognised, but a list, a passage or ambiguous
+    bool punctuation_dropped = false; // the sentence's punctuation went from its end
 };
 
 inline bool starts_with(const std::u16string &text, const char16_t *prefix) {
@@ -111,47 +137,255 @@ inline bool is_cutting_space(char16_t u) {
     return is_space(u) && !is_line_break(u);
 }
 
+inline bool has_cutting_space(const std::u16string &t) {
+    for (char16_t u : t) {
+        if (is_cutting_space(u))
+            return true;
+    }
+    return false;
+}
+
+inline bool is_formatters_hyphen(char16_t u) {
+    return u == 0x2010 || u == 0x00AD;
+}
+
+inline bool is_closer(char16_t u) {
+    return u == u'>' || u == 0x27E9 || u == u'"';
+}
+
+inline bool is_angle_bracket(char16_t u) {
+    return u == u'<' || u == u'>' || u == 0x27E8 || u == 0x27E9;
+}
+
+// The closing delimiter of an opening one, 0 for other units.
+inline char16_t closer_for(char16_t opener) {
+    return opener == u'<' ? u'>' : opener == 0x27E8 ? 0x27E9 : opener == u'"' ? u'"' : 0;
+}
+
+// Quote marks at the start of t: one or more '>', each with one space or none.
+inline std::u16string marks_of(const std::u16string &t) {
+    size_t i = 0;
+    while (i < t.size() && t[i] == u'>') {
+        ++i;
+        if (i < t.size() && t[i] == u' ')
+            ++i;
+    }
+    return t.substr(0, i);
+}
+
+// The lines of t, split at every run of line breaks.
+inline std::vector<std::u16string> lines_of(const std::u16string &t) {
+    std::vector<std::u16string> lines(1);
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!is_line_break(t[i])) {
+            lines.back() += t[i];
+        } else if (i + 1 == t.size() || !is_line_break(t[i + 1])) {
+            lines.emplace_back();
+        }
+    }
+    return lines;
+}
+
+inline std::u16string without_leading_space(const std::u16string &t) {
+    size_t i = 0;
+    while (i < t.size() && is_cutting_space(t[i]))
+        ++i;
+    return t.substr(i);
+}
+
+inline std::u16string without_trailing_space(std::u16string t) {
+    while (!t.empty() && is_cutting_space(t.back()))
+        t.pop_back();
+    return t;
+}
+
+inline std::u16string without_trailing_backslashes(std::u16string t) {
+    while (!t.empty() && t.back() == u'\\')
+        t.pop_back();
+    return t;
+}
+
+// A line that a line break follows, without the units that go with the
+// break: a formatter's hyphen at its very end, or else its backslashes.
+inline std::u16string without_break_units(std::u16string t) {
+    if (!t.empty() && is_formatters_hyphen(t.back())) {
+        t.pop_back();
+        return t;
+    }
+    return without_trailing_backslashes(t);
+}
+
+// What goes at the start of a continuing line: the first line's indentation
+// where it stands exactly and no whitespace follows it, then the quote
+// marks, which are the first line's, or the first continuing line's when the
+// first line has none.
+struct Prefix {
+    std::u16string indent, marks;
+    bool marks_known;
+};
+
+// The line without its prefix; false when its marks are not the URL's.
+inline bool strip_prefix(std::u16string &line, Prefix &p) {
+    if (!p.indent.empty() && starts_with(line, p.indent.c_str()) &&
+        (line.size() == p.indent.size() || !is_cutting_space(line[p.indent.size()])))
+        line.erase(0, p.indent.size());
+    std::u16string marks = marks_of(line);
+    if (!p.marks_known) {
+        p.marks = marks;
+        p.marks_known = true;
+    }
+    if (marks != p.marks)
+        return false;
+    line.erase(0, marks.size());
+    return true;
+}
+
+// A continuing line of a reading that lets every line's leading whitespace
+// go: without its prefix and that whitespace; false when it is the empty
+// end of the text or its marks are not the URL's.
+inline bool take_wide_line(std::u16string &line, Prefix &p) {
+    if (line.empty() || !strip_prefix(line, p))
+        return false;
+    line = without_leading_space(line);
+    return true;
+}
+
+enum class Found { not_one_url, clean, url, unproven };
+
+struct Reading {
+    Found found;
+    std::u16string url;    // with Found::url: the URL's units, no letter restored
+    bool punctuation_goes; // the sentence's punctuation at its end goes
+};
+
+// Between delimiters: every run of whitespace that holds a line break goes;
+// any other whitespace, or no closer, and the text is left alone; with no
+// line break before the closer it is clean.
+inline Reading read_delimited(const std::u16string &body, Prefix p, char16_t closer) {
+    std::vector<std::u16string> lines = lines_of(body);
+    std::u16string url;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::u16string line = lines[i];
+        if (i > 0 && !take_wide_line(line, p))
+            return {Found::not_one_url, u"", false};
+        size_t at = line.find(closer);
+        if (at != std::u16string::npos)
+            line.resize(at);
+        else if (i + 1 < lines.size())
+            line = without_trailing_space(without_break_units(line));
+        if (has_cutting_space(line))
+            return {Found::not_one_url, u"", false};
+        url += line;
+        if (at != std::u16string::npos) {
+            if (i == 0)
+                return {Found::clean, u"", false};
+            return {Found::url, without_trailing_backslashes(url), false};
+        }
+    }
+    return {Found::not_one_url, u"", false};
+}
+
+// From the URL on, with the whitespace at the start of every continuing
+// line taken away: the first closer, reached in the middle of a continuing
+// line before any other whitespace, ends the URL. Else unproven.
+inline Reading read_closed(const std::u16string &body, Prefix p) {
+    std::vector<std::u16string> lines = lines_of(body);
+    std::u16string url;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::u16string line = lines[i];
+        if (i > 0 && (!take_wide_line(line, p) || (!line.empty() && is_closer(line[0]))))
+            break;
+        size_t stop = 0;
+        while (stop < line.size() && !is_closer(line[stop]) && !is_cutting_space(line[stop]))
+            ++stop;
+        if (stop < line.size()) {
+            if (i > 0 && is_closer(line[stop]))
+                return {Found::url, without_trailing_backslashes(url + line.substr(0, stop)),
+                        false};
+            break;
+        }
+        if (i + 1 == lines.size())
+            break;
+        url += without_break_units(line);
+    }
+    return {Found::unproven, u"", false};
+}
+
+// From the URL on, as wrapped lines: each continuing line loses its prefix,
+// and behind a formatter's hyphen its leading whitespace; the URL ends at
+// the first whitespace left, or at a continuing line that begins with more
+// whitespace, which is ambiguous when the line goes on with more.
+inline Reading read_plain(const std::u16string &body, Prefix p) {
+    std::vector<std::u16string> lines = lines_of(body);
+    std::u16string url;
+    bool hyphen = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::u16string line = lines[i];
+        if (i > 0) {
+            if (line.empty())
+                break;
+            if (!strip_prefix(line, p))
+                return {Found::not_one_url, u"", false};
+            if (hyphen) {
+                line = without_leading_space(line);
+            } else if (!line.empty() && is_cutting_space(line[0])) {
+                if (!without_leading_space(line).empty())
+                    return {Found::not_one_url, u"", false};
+                break;
+            }
+        }
+        size_t cut = 0;
+        while (cut < line.size() && !is_cutting_space(line[cut]))
+            ++cut;
+        if (cut < line.size()) {
+            url += line.substr(0, cut);
+            break;
+        }
+        if (i + 1 == lines.size()) {
+            url += line;
+            break;
+        }
+        hyphen = !line.empty() && is_formatters_hyphen(line.back());
+        url += without_break_units(line);
+    }
+    return {Found::url, without_trailing_backslashes(url), true};
+}
+
+// Drops the sentence's punctuation from the end, and a ')' or ']' with more
+// of its kind than of its opening partner in the URL.
+inline std::u16string without_sentence_punctuation(std::u16string url) {
+    const std::u16string punctuation = u".,;:!?\"'\u2019\u201D";
+    while (!url.empty()) {
+        char16_t last = url.back();
+        char16_t partner = last == u')' ? u'(' : last == u']' ? u'[' : 0;
+        bool unpaired = partner != 0 && std::count(url.begin(), url.end(), last) >
+                                            std::count(url.begin(), url.end(), partner);
+        if (punctuation.find(last) == std::u16string::npos && !unpaired)
+            break;
+        url.pop_back();
+    }
+    return url;
+}
+
 // Several URLs: behind the start of the URL (the first unit that is neither
-// backslash nor line break), an "http://" or "https://" right after a
-// whitespace unit, a line break included.
+// backslash nor whitespace), an "http://" or "https://" right after
+// whitespace, a line break included, or after a delimiter.
 inline bool holds_another_url(const std::u16string &rest) {
-    size_t url_start = rest.find_first_not_of(u"\\\r\n");
+    size_t url_start = 0;
+    while (url_start < rest.size() && (rest[url_start] == u'\\' || is_space(rest[url_start])))
+        ++url_start;
     for (size_t i = url_start + 1; i < rest.size(); ++i) {
-        if (is_space(rest[i - 1]) &&
+        char16_t before = rest[i - 1];
+        if ((is_space(before) || is_angle_bracket(before) || before == u'"') &&
             (rest.compare(i, 7, u"http://") == 0 || rest.compare(i, 8, u"https://") == 0))
             return true;
     }
     return false;
 }
 
-// An indented block: wherever a line break is followed by exactly the first
-// line's indentation (no more whitespace behind it), the indentation goes.
-inline std::u16string without_indentation(const std::u16string &rest,
-                                          const std::u16string &indent) {
-    if (indent.empty())
-        return rest;
-    std::u16string t;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        t += rest[i];
-        size_t after = i + 1 + indent.size();
-        if (is_line_break(rest[i]) && rest.compare(i + 1, indent.size(), indent) == 0 &&
-            (after >= rest.size() || !is_cutting_space(rest[after])))
-            i += indent.size();
-    }
-    return t;
-}
-
-// A line that goes on after whitespace: the first unit that cuts the text
-// stands right after a line break, and something other than whitespace
-// follows it before the next line break.
-inline bool cut_line_goes_on(const std::u16string &t) {
-    size_t cut = 0;
-    while (cut < t.size() && !is_cutting_space(t[cut]))
-        ++cut;
-    if (cut == 0 || cut == t.size() || !is_line_break(t[cut - 1]))
-        return false;
-    for (size_t i = cut + 1; i < t.size() && !is_line_break(t[i]); ++i) {
-        if (!is_space(t[i]))
+inline bool has_space(const std::u16string &t) {
+    for (char16_t u : t) {
+        if (is_space(u))
             return true;
     }
     return false;
@@ -168,7 +402,22 @@ inline Repair repair(const std::u16string &given) {
     size_t indent_from = last_break == std::u16string::npos ? 0 : last_break + 1;
     std::u16string indent = first == 0 ? u"" : text.substr(indent_from, first - indent_from);
 
-    std::u16string j = joined(rest);
+    // The first line's quote marks, then an opening delimiter that the URL
+    // follows directly.
+    std::u16string marks = marks_of(rest);
+    std::u16string body = rest.substr(marks.size());
+    char16_t closer = 0;
+    if (body.size() > 1 && closer_for(body[0]) != 0 && !is_space(body[1])) {
+        closer = closer_for(body[0]);
+        body.erase(0, 1);
+    }
+    // A prefix broken and indented by a formatter shows with the whitespace
+    // after line breaks gone; then only a closing delimiter proves one URL.
+    std::u16string j = joined(body);
+    bool needs_closer = !(starts_with(j, u"http://") || starts_with(j, u"https://") ||
+                          starts_with(j, u"ttp://") || starts_with(j, u"ttps://"));
+    if (needs_closer)
+        j = joined_indented(body);
     bool clean_prefix = starts_with(j, u"http://") || starts_with(j, u"https://");
     bool missing_letter =
         !clean_prefix && (starts_with(j, u"ttp://") || starts_with(j, u"ttps://"));
@@ -176,15 +425,34 @@ inline Repair repair(const std::u16string &given) {
     if (!clean_prefix && !missing_letter)
         return r;
     r.allocates = true;
-    std::u16string t = without_indentation(rest, indent);
-    if (holds_another_url(rest) || cut_line_goes_on(t)) {
+
+    Prefix prefix{indent, marks, !marks.empty()};
+    Reading got;
+    if (closer != 0) {
+        got = read_delimited(body, prefix, closer);
+    } else {
+        got = read_closed(body, prefix);
+        if (got.found == Found::unproven)
+            got = needs_closer ? Reading{Found::not_one_url, u"", false} : read_plain(body, prefix);
+        if (got.found == Found::url &&
+            !(missing_letter || skipped || !marks.empty() || has_space(body)))
+            got.found = Found::clean;
+    }
+    if (got.found == Found::clean)
+        return r;
+    std::u16string url = (missing_letter ? u"h" : u"") + got.url;
+    if (got.punctuation_goes) {
+        std::u16string kept = without_sentence_punctuation(url);
+        r.punctuation_dropped = kept != url;
+        url = kept;
+    }
+    bool angle = std::any_of(url.begin(), url.end(), is_angle_bracket);
+    if (got.found == Found::not_one_url || angle || holds_another_url(body)) {
         r.not_one_url = true;
         return r;
     }
-    if (!(missing_letter || skipped || changed(t)))
-        return r;
     r.returned = true;
-    r.text = (missing_letter ? u"h" : u"") + joined(t);
+    r.text = url;
     r.block_units = rest.size() + 2;
     return r;
 }

@@ -47,22 +47,39 @@ TEST_F(GuardedText, CopyWithRoomOneReadsNoSourceUnit) {
 }
 
 // A text that is no URL is read only as far as the lookahead: 10 units and
-// the one found when the lookahead is full.
+// the one found when the lookahead is full, behind quote marks and an
+// opening delimiter.
 TEST_F(GuardedText, UnrecognisedTextIsReadOnlyAsFarAsTheLookahead) {
-    const char *texts[] = {"abcdefghijk", "see SP", "ftp:/ CR LF /abcde", "http: SP"};
+    const char *texts[] = {"abcdefghijk",     "see SP",       "ftp:/ CR LF /abcde",
+                           "http: SP",        "<abcdefghijk", "> SP > SP abcdefghijk",
+                           ">> SP <ttp:/ SP", "\" SP",        "U+27E8 SP"};
     for (const char *notation : texts) {
         EXPECT_EQ(nullptr, repair_url_text(place(units(notation)))) << notation;
         EXPECT_EQ(0, hosted::calls_made(hosted::Call::GlobalAlloc)) << notation;
     }
 }
 
-// The checks that tell a list or a passage from one URL read nothing past the
-// text's NUL, however the text ends: inside a prefix, an indentation or a line.
+// The reading reads nothing past the text's NUL, however the text ends:
+// inside a prefix, an indentation, quote marks, a line, after a hyphen or
+// inside delimiters, or at the sentence's punctuation.
 TEST_F(GuardedText, ChecksOfARecognisedTextStopAtItsEnd) {
-    const char *texts[] = {"http://a/x SP h NUL",           "http://a/x SP http NUL",
-                           "http://a/x SP https:/ NUL",     "http://a/x CR LF SP SP NUL",
-                           "SP SP http://a/x CR LF SP NUL", "SP SP http://a/x CR LF SP SP NUL",
-                           "http://a/x CR LF http:/ NUL",   "http://a/x CR LF SP SP http:// NUL"};
+    const char *texts[] = {"http://a/x SP h NUL",
+                           "http://a/x SP http NUL",
+                           "http://a/x SP https:/ NUL",
+                           "http://a/x CR LF SP SP NUL",
+                           "SP SP http://a/x CR LF SP NUL",
+                           "SP SP http://a/x CR LF SP SP NUL",
+                           "http://a/x CR LF http:/ NUL",
+                           "http://a/x CR LF SP SP http:// NUL",
+                           "> SP http://a/x CR LF > NUL",
+                           "> SP > SP http://a/x CR LF > SP NUL",
+                           "http://a/x U+2010 CR LF SP SP NUL",
+                           "http://a/x U+2010 NUL",
+                           "<http://a/x CR LF SP NUL",
+                           "<http://a/x SP NUL",
+                           "http://a/x CR LF SP SP y NUL",
+                           "SP http://a/x) NUL",
+                           "SP http://a/x/( NUL"};
     for (const char *notation : texts) {
         HGLOBAL block = repair_url_text(place(units(notation)));
         EXPECT_EQ(1, hosted::calls_made(hosted::Call::GlobalAlloc)) << notation;

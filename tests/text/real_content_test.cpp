@@ -1,17 +1,22 @@
 // The repair on real content: texts shaped from real URLs and prose the way
-// people copy them, each judged against what the user wanted. Prints, per
-// shape, how many came back exact, were left alone or were damaged, and fails
-// on any damaged text of a shape whose answer is known.
+// people copy them, and URLs that real programs wrapped (man pages rendered
+// by man, mail bodies wrapped by fold and quoted), selected as people
+// select them; each judged against what the user wanted. Prints, per shape,
+// how many came back exact, were left alone or were damaged; fails on any
+// damaged text of a shape whose answer is known, and on any text not exact
+// in a shape whose copies prove the URL.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "block_reader.h"
 #include "hosted_fixture.h"
 #include "notation.h"
 #include "real_texts.h"
+#include "real_wraps.h"
 #include "url_text.h"
 
 namespace {
@@ -21,18 +26,62 @@ const int CASES_PER_SHAPE = 400;
 
 struct Tally {
     int exact = 0, left_alone = 0, damaged = 0;
-    std::string first_damage;
+    std::string first_damage, first_left_alone;
 };
 
-const char *wanted_name(real::Wanted wanted) {
-    switch (wanted) {
+const char *wanted_name(const real::Judged &shape) {
+    switch (shape.wanted) {
     case real::Wanted::url:
-        return "the URL";
+        return shape.exact_only ? "URL exact" : "the URL";
     case real::Wanted::left_alone:
         return "as copied";
     default:
         return "unknown";
     }
+}
+
+Tally tally(const real::Judged &shape) {
+    Tally tally;
+    for (const real::Copy &copy : shape.copies) {
+        HGLOBAL block = repair_url_text(copy.text.c_str());
+        if (block == nullptr) {
+            if (++tally.left_alone == 1)
+                tally.first_left_alone = shown(copy.text);
+            continue;
+        }
+        std::u16string repaired(block_units(block).c_str());
+        GlobalFree(block);
+        if (shape.wanted != real::Wanted::left_alone && repaired == copy.url) {
+            ++tally.exact;
+            continue;
+        }
+        if (++tally.damaged == 1)
+            tally.first_damage = shown(copy.text) + " became " + shown(repaired);
+    }
+    return tally;
+}
+
+// Prints the shapes' table, then what fails in it: a damaged text where the
+// answer is known, a text not exact where the copies prove the URL.
+void judge(const std::vector<real::Judged> &shapes) {
+    std::printf("%-62s %-9s %5s %5s %10s %7s\n", "shape", "wanted", "cases", "exact", "left alone",
+                "damaged");
+    std::vector<std::string> failures;
+    for (const real::Judged &shape : shapes) {
+        Tally t = tally(shape);
+        std::printf("%-62s %-9s %5zu %5d %10d %7d\n", shape.name.c_str(), wanted_name(shape),
+                    shape.copies.size(), t.exact, t.left_alone, t.damaged);
+        if (t.damaged > 0 && shape.wanted != real::Wanted::unknown)
+            failures.push_back(shape.name + ": damaged, for instance " + t.first_damage);
+        else if (t.damaged > 0)
+            std::printf("    e.g. %s\n", t.first_damage.c_str());
+        if (t.left_alone > 0 && shape.exact_only)
+            failures.push_back(shape.name + ": left alone, for instance " + t.first_left_alone);
+        if (hosted::live_blocks() != 0)
+            failures.push_back(shape.name + ": a block was left behind");
+    }
+    for (const std::string &failure : failures)
+        ADD_FAILURE() << failure;
 }
 
 class RealContent : public HostedMemory {};
@@ -42,35 +91,57 @@ TEST_F(RealContent, CopiesComeBackAsTheUserWanted) {
     ASSERT_GE(maker.urls.size(), 300u) << "the URL corpus is missing: " << VORLENT_CORPUS_DIR;
     ASSERT_GE(maker.prose.size(), 300u) << "the prose corpus is missing: " << VORLENT_CORPUS_DIR;
     std::mt19937 rng(SEED);
-    std::printf("%-38s %-9s %6s %6s %10s %8s\n", "shape", "wanted", "cases", "exact", "left alone",
-                "damaged");
+    std::vector<real::Judged> shapes;
     for (const real::Shape &shape : real::shapes(maker)) {
-        Tally tally;
-        for (int i = 0; i < CASES_PER_SHAPE; ++i) {
-            real::Copy copy = shape.make(rng);
-            HGLOBAL block = repair_url_text(copy.text.c_str());
-            if (block == nullptr) {
-                ++tally.left_alone;
-                continue;
-            }
-            std::u16string repaired(block_units(block).c_str());
-            GlobalFree(block);
-            if (shape.wanted != real::Wanted::left_alone && repaired == copy.url) {
-                ++tally.exact;
-                continue;
-            }
-            if (++tally.damaged == 1)
-                tally.first_damage = shown(copy.text) + " became " + shown(repaired);
-        }
-        std::printf("%-38s %-9s %6d %6d %10d %8d\n", shape.name, wanted_name(shape.wanted),
-                    CASES_PER_SHAPE, tally.exact, tally.left_alone, tally.damaged);
-        if (shape.wanted != real::Wanted::unknown) {
-            EXPECT_EQ(0, tally.damaged) << shape.name << ", for instance " << tally.first_damage;
-        } else if (tally.damaged > 0) {
-            std::printf("    e.g. %s\n", tally.first_damage.c_str());
-        }
-        EXPECT_EQ(0u, hosted::live_blocks()) << shape.name << ": a block was left behind";
+        shapes.push_back(real::Judged{shape.name, shape.wanted, false, {}});
+        for (int i = 0; i < CASES_PER_SHAPE; ++i)
+            shapes.back().copies.push_back(shape.make(rng));
     }
+    judge(shapes);
+}
+
+// Each wrap of the corpus must hold its URL where it says, and its class
+// must fit its breaks: else the selections would cut it wrongly and the
+// judgement would rest on nothing.
+void expect_well_formed(const std::vector<real::Wrap> &wraps, const char *file) {
+    for (const real::Wrap &wrap : wraps) {
+        ASSERT_GE(wrap.lines.size(), 2u) << file << ": " << shown(wrap.url);
+        std::u16string pieces;
+        bool every_break_hyphened = true;
+        for (size_t i = 0; i < wrap.lines.size(); ++i) {
+            const std::u16string &line = wrap.lines[i];
+            size_t begin = i == 0 ? wrap.first : line.find_first_not_of(u" >");
+            size_t end = i + 1 == wrap.lines.size() ? wrap.last : line.size();
+            ASSERT_LT(begin, end) << file << ": " << shown(wrap.url);
+            if (i + 1 < wrap.lines.size()) {
+                bool hyphen = line[end - 1] == u'\u2010' || line[end - 1] == u'\u00AD';
+                every_break_hyphened = every_break_hyphened && hyphen;
+                end -= hyphen ? 1 : 0;
+            }
+            pieces += line.substr(begin, end - begin);
+        }
+        EXPECT_EQ(shown(wrap.url), shown(pieces)) << file;
+        if (wrap["breaks"] == "hyphen") {
+            EXPECT_TRUE(every_break_hyphened) << file << ": " << shown(wrap.url);
+        }
+        if (wrap["breaks"] == "delimited" || wrap["url"] == "angle") {
+            EXPECT_TRUE(real::delimited(wrap)) << file << ": " << shown(wrap.url);
+        }
+    }
+}
+
+TEST_F(RealContent, ManPagesAsManBrokeThem) {
+    std::vector<real::Wrap> wraps = real::corpus_wraps("man_wraps.txt");
+    ASSERT_GE(wraps.size(), 200u) << "the man page corpus is missing: " << VORLENT_CORPUS_DIR;
+    expect_well_formed(wraps, "man_wraps.txt");
+    judge(real::man_page_shapes(wraps));
+}
+
+TEST_F(RealContent, MailAsFoldWrappedIt) {
+    std::vector<real::Wrap> wraps = real::corpus_wraps("mail_wraps.txt");
+    ASSERT_GE(wraps.size(), 200u) << "the mail corpus is missing: " << VORLENT_CORPUS_DIR;
+    expect_well_formed(wraps, "mail_wraps.txt");
+    judge(real::mail_shapes(wraps));
 }
 
 } // namespace

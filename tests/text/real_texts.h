@@ -34,10 +34,20 @@ struct Copy {
     std::u16string url; // with Wanted::url: the URL wanted
 };
 
+// A way of copying, made up from the corpus with the test's random source.
 struct Shape {
     const char *name;
     Wanted wanted;
     std::function<Copy(std::mt19937 &)> make;
+};
+
+// The copies of one shape and how they are judged. With `exact_only`, a text
+// left alone fails as well: the copy itself proves what the user wanted.
+struct Judged {
+    std::string name;
+    Wanted wanted;
+    bool exact_only;
+    std::vector<Copy> copies;
 };
 
 class Maker {
