@@ -11,6 +11,7 @@ namespace {
 using scenario::operator<<;
 
 const UINT private_format = 0xC1A0; // a registered format of the copying program
+const UINT dib_format = 8;          // CF_DIB: a picture, from which no text is made
 
 // Everything the clipboard holds, for telling "untouched" apart.
 struct Content {
@@ -53,9 +54,11 @@ void expect_untouched(const Content &before) {
     EXPECT_EQ(now.sequence, before.sequence) << "the clipboard was emptied or set";
 }
 
+// Only the repaired text is set; the platform offers it in the other text
+// formats too.
 void expect_replaced_by(const std::u16string &want) {
-    EXPECT_EQ(hosted::clipboard_formats(), std::vector<UINT>{CF_UNICODETEXT})
-        << "formats" << formats_of(hosted::clipboard_formats());
+    EXPECT_EQ(formats_set(), std::vector<UINT>{CF_UNICODETEXT})
+        << "formats set" << formats_of(formats_set());
     auto text = hosted::clipboard_text();
     EXPECT_EQ(text, want) << "text " << shown(text) << ", wanted " << shown(want);
     EXPECT_EQ(hosted::clipboard_owner(), main_window()) << "the owner is not vorlent";
@@ -167,13 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{u"HTTP://x/y\r\n", nullptr}, RepairCase{u"ftp://x/\r\ny", nullptr},
         RepairCase{u"", nullptr}, RepairCase{u"http://x/y\xFFFF", nullptr}));
 
+// The emptyings and sets of the clipboard that vorlent made.
+int replacements_made() {
+    return hosted::calls_made(hosted::Call::EmptyClipboard) +
+           hosted::calls_made(hosted::Call::SetClipboardData);
+}
+
 TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
     DWORD sequence = 0;
     size_t announced = 0, opens = 0, checks = 0;
-    int reads = 0;
+    int reads = 0, replacing = 0;
     step("copy a broken URL", [&] {
         hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
-        sequence = hosted::clipboard_sequence();
+        replacing = replacements_made();
         announced = hosted::clipboard_changes_announced();
         opens = hosted::clipboard_opens_by(main_window());
         checks = checks_run();
@@ -184,7 +193,7 @@ TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
         // Only the first check read the text; the second stopped at the owner.
         EXPECT_EQ(hosted::calls_made(hosted::Call::GetClipboardData) - reads, 1);
         // One EmptyClipboard and one SetClipboardData: a single replacement.
-        EXPECT_EQ(hosted::clipboard_sequence() - sequence, 2u);
+        EXPECT_EQ(replacements_made() - replacing, 2);
         EXPECT_EQ(hosted::clipboard_changes_announced() - announced, 1u);
         // The check of the copy and the check of the replacement, each opening once.
         EXPECT_EQ(checks_run() - checks, 2u);
@@ -229,19 +238,19 @@ class TwoChanges : public ClipboardTest, public ::testing::WithParamInterface<Tw
 TEST_P(TwoChanges, BeforeTheFirstCheck) {
     const TwoCopies &c = GetParam();
     size_t checks = 0;
-    DWORD sequence = 0;
+    int replacing = 0;
     step("copy twice", [&] {
         checks = checks_run();
         hosted::foreign_copy_text(copier(), c.first);
         hosted::foreign_copy_text(copier(), c.second);
-        sequence = hosted::clipboard_sequence();
+        replacing = replacements_made();
     });
     step("look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.result))
             << shown(hosted::clipboard_text());
         EXPECT_EQ(hosted::clipboard_owner(), c.ours ? main_window() : copier());
         EXPECT_EQ(checks_run() - checks, c.checks);
-        EXPECT_EQ(hosted::clipboard_sequence() - sequence, c.ours ? 2u : 0u);
+        EXPECT_EQ(replacements_made() - replacing, c.ours ? 2 : 0) << "not one replacement";
     });
     run();
 }
@@ -374,14 +383,17 @@ TEST_F(ClipboardTest, AForgedRetryTimerExaminesNothing) {
     run();
 }
 
+// Content in which no text format is offered. A copy of CF_TEXT alone is
+// not such content: Windows offers its text as CF_UNICODETEXT too, and
+// vorlent repairs it through that (SynthesizedTextFormats, narrow text).
 struct ContentWithoutTextCase {
     const char *label;
     std::vector<hosted::ClipFormat> formats;
 };
 const ContentWithoutTextCase content_without_text_cases[] = {
     {"empty clipboard", {}},
-    {"narrow text only", {hosted::raw_format(CF_TEXT, std::string("ttp://x\r\ny") + '\0')}},
     {"private format only", {hosted::raw_format(private_format, "ttp://x")}},
+    {"picture only", {hosted::raw_format(dib_format, std::string("ttp://x\r\ny") + '\0')}},
 };
 
 class ContentWithoutText : public ClipboardTest,
@@ -435,7 +447,6 @@ class SynthesizedTextFormats : public ClipboardTest,
 // CF_UNICODETEXT too, and a replacement is offered in the narrow formats.
 TEST_P(SynthesizedTextFormats, Repair) {
     const SynthesizedTextFormatsCase &c = GetParam();
-    hosted::set_synthesized_text(true);
     Content copied;
     step("copy", [&] {
         hosted::foreign_copy(copier(), c.formats);
@@ -446,15 +457,7 @@ TEST_P(SynthesizedTextFormats, Repair) {
             expect_untouched(copied);
             return;
         }
-        std::vector<UINT> set;
-        for (UINT format : hosted::clipboard_formats()) {
-            if (!hosted::clipboard_format_synthesized(format))
-                set.push_back(format);
-        }
-        EXPECT_EQ(set, std::vector<UINT>{CF_UNICODETEXT}) << "set:" << formats_of(set);
-        EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.repaired))
-            << shown(hosted::clipboard_text());
-        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+        expect_replaced_by(c.repaired);
         // Another program reads the narrow form of the replacement.
         std::string narrow = "(not offered)";
         ASSERT_TRUE(OpenClipboard(copier()));

@@ -311,11 +311,11 @@ TEST_P(PrivacyMark, MarkedTextIsLeftWithEveryFormatAndAllowedTextIsRepaired) {
     EXPECT_EQ(run_program(), 0);
     if (c.repaired) {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
-        EXPECT_EQ(hosted::clipboard_formats(), std::vector<UINT>{CF_UNICODETEXT});
+        EXPECT_EQ(formats_set(), std::vector<UINT>{CF_UNICODETEXT});
         EXPECT_EQ(hosted::clipboard_owner(), main_window());
     } else {
         EXPECT_EQ(hosted::clipboard_text(), broken);
-        EXPECT_EQ(hosted::clipboard_formats().size(), 2 + c.marks.size());
+        EXPECT_EQ(formats_set().size(), 2 + c.marks.size());
         EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "the clipboard was emptied or set";
         EXPECT_EQ(hosted::clipboard_owner(), copier());
     }

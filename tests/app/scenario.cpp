@@ -83,6 +83,15 @@ std::string describe(const std::vector<HWND> &windows) {
     return out + "]";
 }
 
+std::vector<UINT> formats_set() {
+    std::vector<UINT> set;
+    for (UINT format : hosted::clipboard_formats()) {
+        if (!hosted::clipboard_format_synthesized(format))
+            set.push_back(format);
+    }
+    return set;
+}
+
 size_t clipboard_blocks() {
     size_t count = 0;
     for (UINT format : hosted::clipboard_formats()) {

@@ -36,6 +36,11 @@ std::vector<HWND> chain();
 // The chain with the program's window and known members named.
 std::string describe(const std::vector<HWND> &windows);
 
+// The formats on the clipboard that a program set, in the order set: those
+// the platform synthesizes from them at closing (the text formats and
+// CF_LOCALE, as Windows does) left out.
+std::vector<UINT> formats_set();
+
 // Blocks held by the clipboard now; with nothing else alive, every other live
 // block is a leak.
 size_t clipboard_blocks();
@@ -91,10 +96,6 @@ class Scenario : public desktop_test::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         forget();
-        // These tests compare the clipboard's formats with those the programs
-        // set; the ones Windows synthesizes would stand between. A test of
-        // vorlent beside them turns them on again.
-        hosted::set_synthesized_text(false);
     }
     void TearDown() override {
         ProgramTest::TearDown();
