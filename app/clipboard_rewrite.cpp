@@ -2,6 +2,8 @@
 // URL that needs repair, replaces the whole content by the repaired text.
 #include "vorlent.h"
 
+#include <string.h>
+
 #include "url_text.h"
 
 // CF_UNICODETEXT promises a NUL inside the block, but the block comes from
@@ -19,6 +21,41 @@ static int ends_within(const WCHAR *text, SIZE_T block_bytes) {
     return 0;
 }
 
+// A GMEM_MOVEABLE copy of `bytes` bytes at `memory`, or NULL.
+static HGLOBAL copy_of_block(const void *memory, SIZE_T bytes) {
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (copy == NULL)
+        return NULL;
+    void *to = GlobalLock(copy);
+    if (to == NULL) {
+        GlobalFree(copy);
+        return NULL;
+    }
+    memcpy(to, memory, bytes);
+    GlobalUnlock(copy);
+    return copy;
+}
+
+// Puts `repaired` on the clipboard in place of its content. Emptying frees
+// the content's blocks, so when the clipboard then refuses `repaired`,
+// `original` (the user's text) goes back rather than leaving nothing. Each
+// block stays ours until the clipboard takes it.
+static void replace_text(HGLOBAL repaired, HGLOBAL original) {
+    // Emptying also makes us the owner, which stops the check that follows.
+    if (!EmptyClipboard()) {
+        GlobalFree(repaired);
+        GlobalFree(original);
+        return; // the content stays as it was
+    }
+    if (SetClipboardData(CF_UNICODETEXT, repaired) != NULL) {
+        GlobalFree(original);
+        return;
+    }
+    GlobalFree(repaired);
+    if (SetClipboardData(CF_UNICODETEXT, original) == NULL)
+        GlobalFree(original);
+}
+
 // Called with the clipboard open and holding CF_UNICODETEXT.
 static void rewrite_text(void) {
     HGLOBAL source = GetClipboardData(CF_UNICODETEXT);
@@ -27,16 +64,23 @@ static void rewrite_text(void) {
     const WCHAR *text = (const WCHAR *)GlobalLock(source);
     if (text == NULL)
         return;
+    SIZE_T bytes = GlobalSize(source);
     HGLOBAL repaired = NULL;
-    if (ends_within(text, GlobalSize(source)))
+    HGLOBAL original = NULL;
+    if (ends_within(text, bytes)) {
         repaired = repair_url_text(text);
+        if (repaired != NULL)
+            original = copy_of_block(text, bytes);
+    }
     GlobalUnlock(source);
     if (repaired == NULL)
         return;
-
-    EmptyClipboard(); // makes us the owner, which stops the check that follows
-    if (SetClipboardData(CF_UNICODETEXT, repaired) == NULL)
-        GlobalFree(repaired); // refused: the block is still ours
+    if (original == NULL) {
+        // Without a way back, a refused replacement would lose the copy.
+        GlobalFree(repaired);
+        return;
+    }
+    replace_text(repaired, original);
 }
 
 // Formats by which the copying program asks clipboard readers to leave its

@@ -2,6 +2,7 @@
 // down a chain with other members, the check repairs or leaves the content.
 #include "scenario.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace scenario;
@@ -591,40 +592,88 @@ TEST_F(ClipboardTest, LargeBlocks) {
     run();
 }
 
-TEST_F(ClipboardTest, RefusedReplacementLeavesNothingBehind) {
-    step("copy while SetClipboardData refuses", [] {
-        hosted::fail_call(hosted::Call::SetClipboardData);
-        hosted::foreign_copy(copier(), with_other_formats(u"ttp://refused"));
+// What a replacement that the platform refuses leaves on the clipboard.
+enum class Left { Untouched, UsersText, Nothing };
+
+struct RefusedReplacementCase {
+    const char *label;
+    hosted::Call call;
+    int nth;
+    bool and_after;
+    Left left;
+};
+const RefusedReplacementCase refused_replacement_cases[] = {
+    {"emptying refused", hosted::Call::EmptyClipboard, 1, false, Left::Untouched},
+    {"repaired text refused", hosted::Call::SetClipboardData, 1, false, Left::UsersText},
+    // The repaired block is the first allocation, the copy of the text the second.
+    {"no memory for the copy of the text", hosted::Call::GlobalAlloc, 2, false, Left::Untouched},
+    {"every text refused", hosted::Call::SetClipboardData, 1, true, Left::Nothing},
+};
+
+class RefusedReplacement : public ClipboardTest,
+                           public ::testing::WithParamInterface<RefusedReplacementCase> {};
+
+// Emptying frees the copy's blocks: vorlent keeps a copy of the text to put
+// back when the repaired one is refused, and does not empty at all without
+// one. Only a clipboard that refuses every text is left empty.
+TEST_P(RefusedReplacement, KeepsTheUsersText) {
+    const RefusedReplacementCase &c = GetParam();
+    const std::u16string given = u"ttp://refused/\r\nx";
+    Content copied;
+    int back_draws = 0;
+    step("copy while the replacement fails", [&] {
+        hosted::fail_call(c.call, c.nth, c.and_after);
+        hosted::foreign_copy(copier(), with_other_formats(given));
+        copied = snapshot();
+        back_draws = hosted::foreign_viewer_draws(back);
     });
-    step("look", [] {
-        EXPECT_EQ(hosted::faults_fired(), 1);
-        // Emptied before the refusal, so the content is gone, the new block freed.
-        EXPECT_TRUE(hosted::clipboard_formats().empty()) << formats_of(hosted::clipboard_formats());
-        EXPECT_EQ(hosted::live_blocks(), 0u) << "the refused block was kept";
-        expect_clean_clipboard();
+    step("look", [&] {
+        EXPECT_GE(hosted::faults_fired(), 1);
+        switch (c.left) {
+        case Left::Untouched:
+            expect_untouched(copied);
+            EXPECT_EQ(hosted::foreign_viewer_draws(back), back_draws) << "a change was announced";
+            break;
+        case Left::UsersText:
+            // Only the text: the copy's other formats went with the emptying.
+            expect_replaced_by(given);
+            EXPECT_EQ(hosted::foreign_viewer_draws(back), back_draws + 1);
+            break;
+        case Left::Nothing:
+            EXPECT_TRUE(hosted::clipboard_formats().empty())
+                << formats_of(hosted::clipboard_formats());
+            break;
+        }
+        EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "a refused block was kept";
+        EXPECT_EQ(hosted::memory_misuses(), 0u);
+        hosted::reset_faults();
         hosted::foreign_copy_text(copier(), u"ttp://accepted");
     });
     step("look at the next change", [] { expect_replaced_by(u"http://accepted"); });
     run();
 }
 
-// One change with each call of the check failing at its first, second, ...
-// call: the clipboard ends untouched, correctly repaired, or (a refused
-// replacement) empty; and clean.
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedReplacement, ::testing::ValuesIn(refused_replacement_cases),
+                         ByLabel());
+
+// One change with each call of the check and the replacement failing at
+// its first, second, ... call, once or from then on. The clipboard ends with
+// the repaired text, the copy untouched, or the copy's text put back; empty
+// only when every text is refused from then on; and clean.
 TEST_F(ClipboardTest, SweepOfFailingCallsInOneChange) {
-    const hosted::Call calls[] = {hosted::Call::OpenClipboard,    hosted::Call::GetClipboardData,
-                                  hosted::Call::GlobalLock,       hosted::Call::GlobalAlloc,
-                                  hosted::Call::SetClipboardData, hosted::Call::GetStringTypeW};
+    const std::vector<hosted::Call> calls = {
+        hosted::Call::OpenClipboard,    hosted::Call::IsClipboardFormatAvailable,
+        hosted::Call::GetClipboardData, hosted::Call::GlobalLock,
+        hosted::Call::GlobalAlloc,      hosted::Call::GetStringTypeW,
+        hosted::Call::EmptyClipboard,   hosted::Call::SetClipboardData};
     const std::u16string given = u"  ttp://x/\\\r\ny\u2003z";
-    for (hosted::Call call : calls) {
-        for (int nth = 1; nth < 50; ++nth) {
-            SetUp();
-            SCOPED_TRACE(std::string(hosted::call_name(call)) + " fails at call " +
-                         std::to_string(nth));
+    for (bool and_after : {false, true}) {
+        int emptied = 0, put_back = 0;
+        auto run_one = [&](const Fault &fault) {
             Content copied;
             int fired = 0;
             step("copy", [&] {
-                hosted::fail_call(call, nth);
+                fault.plan();
                 hosted::foreign_copy(copier(), with_other_formats(given));
                 copied = snapshot();
             });
@@ -633,21 +682,40 @@ TEST_F(ClipboardTest, SweepOfFailingCallsInOneChange) {
                 auto text = hosted::clipboard_text();
                 if (hosted::clipboard_owner() == copier()) {
                     expect_untouched(copied);
-                } else if (hosted::clipboard_formats().empty()) {
-                    EXPECT_EQ(call, hosted::Call::SetClipboardData) << "content lost";
-                } else if (call == hosted::Call::GetStringTypeW) {
+                } else if (!text) {
+                    ++emptied;
+                    EXPECT_TRUE(and_after && fault.call == hosted::Call::SetClipboardData)
+                        << "the copy is lost";
+                } else if (*text == given) {
+                    ++put_back;
+                    expect_replaced_by(given);
+                } else if (fault.call == hosted::Call::GetStringTypeW) {
                     // A failed query counts as no whitespace: U+2003 then stays.
                     EXPECT_TRUE(text == u"http://x/y" || text == u"http://x/y\u2003z")
                         << shown(text);
                 } else {
                     expect_replaced_by(u"http://x/y");
                 }
+                EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "blocks left over";
                 hosted::reset_faults();
+                hosted::foreign_copy_text(copier(), u"ttp://next");
             });
+            step("the next change is repaired", [] { expect_replaced_by(u"http://next"); });
             run();
-            if (fired == 0)
-                break;
+            return fired > 0;
+        };
+        SweepCount count = sweep_faults(
+            calls, and_after, [this] { SetUp(); }, run_one);
+        if (!and_after) {
+            EXPECT_EQ(emptied, 0) << "a passing failure left the clipboard empty";
+            EXPECT_GT(put_back, 0) << "no failure took the road that puts the text back";
         }
+        std::string mode = and_after ? "from_then_on" : "once";
+        RecordProperty("faults_" + mode, count.injected);
+        RecordProperty("emptied_" + mode, emptied);
+        std::printf("failing %s: %d faults injected in %d runs; the text put back %d times, the "
+                    "clipboard empty afterwards %d times\n",
+                    mode.c_str(), count.injected, count.runs, put_back, emptied);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -88,6 +89,33 @@ template <class Case, class = decltype(Case::label)>
 std::ostream &operator<<(std::ostream &out, const Case &c) {
     return out << c.label;
 }
+
+// One planned failure of a sweep: the nth call of `call` from the moment
+// plan() is called fails, once or, with `and_after`, from then on.
+struct Fault {
+    hosted::Call call;
+    int nth;
+    bool and_after;
+    void plan() const {
+        hosted::fail_call(call, nth, and_after);
+    }
+    std::string name() const;
+};
+
+// What a sweep did: the runs with a fault that fired, and every run.
+struct SweepCount {
+    int injected = 0;
+    int runs = 0;
+};
+
+// Every failure point of each of `calls`: for nth = 1, 2, ... the scenario
+// runs from a fresh desktop and program (`fresh`) with the nth call failing,
+// until a run in which it does not fire. `run` plans the fault where the calls
+// to fail begin, runs the scenario, checks its outcome, and returns whether
+// the fault fired within what it checked.
+SweepCount sweep_faults(const std::vector<hosted::Call> &calls, bool and_after,
+                        const std::function<void()> &fresh,
+                        const std::function<bool(const Fault &)> &run);
 
 // A fresh desktop and program state before each test; a sweep over faults
 // that fire until none does calls SetUp() again for each run.
