@@ -290,9 +290,8 @@ TEST_F(ClipboardTest, CheckQueuedBeforeSwitchingOffStillRuns) {
     expect_clean_clipboard();
 }
 
-// The check finds the clipboard held open; the tries that follow come at
-// 20 ms and then 40 ms later, so a holder that lets go at 50 ms is outlasted
-// by the try at 60 ms.
+// The check finds the clipboard held open; the tries that follow come every
+// 20 ms, so a holder that lets go at 50 ms is outlasted by the try at 60 ms.
 TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     HWND holder = hosted::create_foreign_window(u"holder", u"holder");
     Content held;
@@ -306,8 +305,8 @@ TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     hosted::add_step_at(150, "look while it is held, then it closes it", [&] {
         EXPECT_EQ(hosted::clipboard_opener(), holder);
         expect_untouched(held);
-        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 2)
-            << "the check and one try, both refused";
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 3)
+            << "the check and two tries, all refused";
         EXPECT_EQ(hosted::timers().size(), 1u) << "no try is waiting";
         hosted::foreign_close_clipboard();
     });
