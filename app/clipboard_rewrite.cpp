@@ -2,6 +2,8 @@
 // URL that needs repair, replaces the whole content by the repaired text.
 #include "vorlent.h"
 
+#include <string.h>
+
 #include "url_text.h"
 
 // CF_UNICODETEXT promises a NUL inside the block, but the block comes from
@@ -19,6 +21,41 @@ static int ends_within(const WCHAR *text, SIZE_T block_bytes) {
     return 0;
 }
 
+// A GMEM_MOVEABLE copy of `bytes` bytes at `memory`, or NULL.
+static HGLOBAL copy_of_block(const void *memory, SIZE_T bytes) {
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (copy == NULL)
+        return NULL;
+    void *to = GlobalLock(copy);
+    if (to == NULL) {
+        GlobalFree(copy);
+        return NULL;
+    }
+    memcpy(to, memory, bytes);
+    GlobalUnlock(copy);
+    return copy;
+}
+
+// Puts `repaired` on the clipboard in place of its content. Emptying frees
+// the content's blocks, so when the clipboard then refuses `repaired`,
+// `original` (the user's text) goes back rather than leaving nothing. Each
+// block stays ours until the clipboard takes it.
+static void replace_text(HGLOBAL repaired, HGLOBAL original) {
+    // Emptying also makes us the owner, which stops the check that follows.
+    if (!EmptyClipboard()) {
+        GlobalFree(repaired);
+        GlobalFree(original);
+        return; // the content stays as it was
+    }
+    if (SetClipboardData(CF_UNICODETEXT, repaired) != NULL) {
+        GlobalFree(original);
+        return;
+    }
+    GlobalFree(repaired);
+    if (SetClipboardData(CF_UNICODETEXT, original) == NULL)
+        GlobalFree(original);
+}
+
 // Called with the clipboard open and holding CF_UNICODETEXT.
 static void rewrite_text(void) {
     HGLOBAL source = GetClipboardData(CF_UNICODETEXT);
@@ -27,16 +64,23 @@ static void rewrite_text(void) {
     const WCHAR *text = (const WCHAR *)GlobalLock(source);
     if (text == NULL)
         return;
+    SIZE_T bytes = GlobalSize(source);
     HGLOBAL repaired = NULL;
-    if (ends_within(text, GlobalSize(source)))
+    HGLOBAL original = NULL;
+    if (ends_within(text, bytes)) {
         repaired = repair_url_text(text);
+        if (repaired != NULL)
+            original = copy_of_block(text, bytes);
+    }
     GlobalUnlock(source);
     if (repaired == NULL)
         return;
-
-    EmptyClipboard(); // makes us the owner, which stops the check that follows
-    if (SetClipboardData(CF_UNICODETEXT, repaired) == NULL)
-        GlobalFree(repaired); // refused: the block is still ours
+    if (original == NULL) {
+        // Without a way back, a refused replacement would lose the copy.
+        GlobalFree(repaired);
+        return;
+    }
+    replace_text(repaired, original);
 }
 
 // Formats by which the copying program asks clipboard readers to leave its
@@ -93,38 +137,62 @@ static int examine_clipboard(HWND window) {
     return 1;
 }
 
-// A refused check is tried again after 20 ms, then after intervals that
-// double: 7 tries, at 20, 60, 140, 300, 620, 1260 and 2540 ms. A clipboard
-// history holds the clipboard a few milliseconds, so the first tries come as
-// soon as before; the doubling outlasts a holder of up to 2.5 s with only 7
-// wake-ups, and the wait after a release is shorter than the hold before it
-// plus 20 ms. Later than that the user has likely pasted the broken text,
-// and a holder that long is more likely hung than reading.
-static const UINT retry_first_interval_ms = 20;
-static const int retry_limit = 7;
-// Retries still to come; nonzero while the retry timer is set.
-static int clipboard_retries_left = 0;
+// A refused check is tried again every 20 ms for the first 100 ms, then at
+// intervals that double but are never more than 250 ms apart, until 2.5 s
+// after the refusal: at 20, 40, 60, 80, 100, 140, 220, 380, 630, 880, ...,
+// 2380 and 2500 ms, 17 tries. A clipboard history holds the clipboard a few
+// milliseconds, so one of the quick tries finds it free; a longer hold is
+// outlasted with one wake-up a quarter of a second, so the repair comes at
+// most 250 ms after the release, and a try that meets another reader's
+// short look costs at most 250 ms more. Later than 2.5 s the user has
+// likely pasted the broken text, and a holder that long is more likely hung
+// than reading.
+static const UINT retry_quick_interval_ms = 20;
+static const UINT retry_quick_span_ms = 100;
+static const UINT retry_longest_interval_ms = 250;
+static const UINT retry_span_ms = 2500;
+// When the waiting try is due, counted from the refusal that started the
+// tries; 0 while no try waits (and the retry timer is not set).
+static UINT retry_due_ms = 0;
+// The wait before that try.
+static UINT retry_interval_ms = 0;
 
 void reset_clipboard_rewrite(void) {
-    clipboard_retries_left = 0;
+    retry_due_ms = 0;
+    retry_interval_ms = 0;
 }
 
 void stop_retrying_clipboard(HWND window) {
-    if (clipboard_retries_left > 0) {
+    if (retry_due_ms > 0) {
         KillTimer(window, CLIPBOARD_RETRY_TIMER);
-        clipboard_retries_left = 0;
+        retry_due_ms = 0;
+        retry_interval_ms = 0;
     }
 }
 
-static void start_retrying(HWND window, int tries) {
+// The wait after a refusal `at` ms after the first one, `last` ms after the
+// one before; 0 when the tries are over.
+static UINT next_retry_interval(UINT at, UINT last) {
+    if (at >= retry_span_ms)
+        return 0;
+    UINT interval = at < retry_quick_span_ms ? retry_quick_interval_ms : last * 2;
+    if (interval > retry_longest_interval_ms)
+        interval = retry_longest_interval_ms;
+    if (interval > retry_span_ms - at)
+        interval = retry_span_ms - at;
+    return interval;
+}
+
+static void start_retrying(HWND window, UINT at, UINT last) {
+    UINT interval = next_retry_interval(at, last);
     // A retry examines whatever is on the clipboard when it runs: switched
     // off, that may be a text copied after the switch.
-    if (tries <= 0 || !watching()) {
+    if (interval == 0 || !watching()) {
         stop_retrying_clipboard(window);
         return;
     }
-    clipboard_retries_left = tries;
-    UINT interval = retry_first_interval_ms << (retry_limit - clipboard_retries_left);
+    retry_due_ms = at + interval;
+    retry_interval_ms = interval;
     // One-shot: each retry sets the timer anew. A new refusal while it is
     // set only resets it, so checks that pile up become one; a reset that is
     // refused must not leave the old timer ticking with no retry to run.
@@ -136,18 +204,20 @@ LRESULT process_clipboard(HWND window) {
     if (examine_clipboard(window))
         stop_retrying_clipboard(window); // it saw what is there now: no older retry is due
     else
-        start_retrying(window, retry_limit);
+        start_retrying(window, 0, 0);
     return 0;
 }
 
 LRESULT retry_clipboard(HWND window) {
     // Only a retry of ours that is waiting: any program can post WM_TIMER.
-    if (clipboard_retries_left == 0)
+    if (retry_due_ms == 0)
         return 0;
     KillTimer(window, CLIPBOARD_RETRY_TIMER);
-    if (examine_clipboard(window))
-        clipboard_retries_left = 0;
-    else
-        start_retrying(window, clipboard_retries_left - 1); // the last refusal gives up silently
+    UINT at = retry_due_ms;
+    UINT last = retry_interval_ms;
+    retry_due_ms = 0;
+    retry_interval_ms = 0;
+    if (!examine_clipboard(window))
+        start_retrying(window, at, last); // the last refusal gives up silently
     return 0;
 }

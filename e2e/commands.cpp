@@ -32,6 +32,10 @@ void cmd_hang(const std::vector<std::string> &words);
 void cmd_start_two(const std::vector<std::string> &words);
 void cmd_survivor_exit(const std::vector<std::string> &words);
 void cmd_burst(const std::vector<std::string> &words);
+void cmd_head_history(const std::vector<std::string> &words);
+void cmd_head_history_round(const std::vector<std::string> &words);
+void cmd_poll(const std::vector<std::string> &words);
+void cmd_poll_counts(const std::vector<std::string> &words);
 void cmd_tray_delete(const std::vector<std::string> &words);
 void cmd_broadcast(const std::vector<std::string> &words);
 void cmd_endsession(const std::vector<std::string> &words);
@@ -76,6 +80,10 @@ static const Command commands[] = {
     {"start-two", cmd_start_two},
     {"survivor-exit", cmd_survivor_exit},
     {"burst", cmd_burst},
+    {"head-history", cmd_head_history},
+    {"head-history-round", cmd_head_history_round},
+    {"poll", cmd_poll},
+    {"poll-counts", cmd_poll_counts},
     {"tray-delete", cmd_tray_delete},
     {"broadcast", cmd_broadcast},
     {"endsession", cmd_endsession},

@@ -1,12 +1,15 @@
 // Driver commands that play vorlent's neighbours on a busy desktop: a chain
 // member that stops answering, two vorlent.exe started at the same moment,
-// and a burst of clipboard changes with a reader beside vorlent.
+// a burst of clipboard changes with a reader beside vorlent, and a history
+// at the head of the chain that holds the clipboard with a polling reader
+// beside it.
 #include "driver.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 
 static DWORD number_arg(const std::vector<std::string> &words, size_t index, DWORD fallback) {
     return words.size() > index ? (DWORD)atol(words[index].c_str()) : fallback;
@@ -155,4 +158,207 @@ void cmd_burst(const std::vector<std::string> &words) {
              "count=%d repaired=%d wrong=%d unplaced=%d slowest_ms=%llu missed=", count, repaired,
              wrong, unplaced, slowest);
     reply(repaired == count, text + (missed.empty() ? std::string("-") : missed));
+}
+
+// ---- A clipboard history at the head of the chain that holds the
+// clipboard inside its notice, and a reader that polls the clipboard beside
+// it. Each runs on a thread of its own, so that it takes (or, holding, does
+// not take) its messages whatever the driver's own thread is doing.
+
+struct HeadHistory {
+    HWND window = NULL;
+    HWND next = NULL;
+    DWORD hold_ms = 0;
+    std::atomic<long> notices{0};
+    std::atomic<long> copies{0}; // notices of content that is not vorlent's
+    std::atomic<long> held{0};   // copies it held the clipboard for
+    std::atomic<bool> held_last{false};
+    // The end of the last copy's hold, and the first notice of vorlent's
+    // content after it (0 until then).
+    std::atomic<ULONGLONG> released_at{0};
+    std::atomic<ULONGLONG> repaired_at{0};
+};
+static HeadHistory head_history;
+
+// What a reader of the clipboard does with the item: takes its text.
+static void read_text(void) {
+    HANDLE block = GetClipboardData(CF_UNICODETEXT);
+    if (block != NULL && GlobalLock(block) != NULL)
+        GlobalUnlock(block);
+}
+
+// Opens the clipboard, waiting up to wait_ms while another reader has it.
+static bool open_soon(HWND window, DWORD wait_ms) {
+    ULONGLONG end = GetTickCount64() + wait_ms;
+    while (!OpenClipboard(window)) {
+        if (GetTickCount64() >= end)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+// On a copy it opens the clipboard before it passes the notice on, so that
+// the members behind it hear of the change while it is held, and stores the
+// item for hold_ms. vorlent's repairs it notes and passes on without holding.
+static void head_history_heard(HeadHistory &history, WPARAM wparam, LPARAM lparam) {
+    ++history.notices;
+    ULONGLONG heard = GetTickCount64();
+    HWND vorlent = find_vorlent();
+    if (vorlent != NULL && GetClipboardOwner() == vorlent) {
+        ULONGLONG none = 0;
+        if (history.released_at != 0)
+            history.repaired_at.compare_exchange_strong(none, heard);
+        if (history.next != NULL)
+            SendMessageW(history.next, WM_DRAWCLIPBOARD, wparam, lparam);
+        return;
+    }
+    history.repaired_at = 0;
+    // The polling reader may have it for a moment.
+    bool opened = open_soon(history.window, 100);
+    if (history.next != NULL)
+        SendMessageW(history.next, WM_DRAWCLIPBOARD, wparam, lparam);
+    if (opened) {
+        read_text();
+        ULONGLONG now = GetTickCount64();
+        if (now < heard + history.hold_ms)
+            Sleep((DWORD)(heard + history.hold_ms - now));
+        history.released_at = GetTickCount64();
+        ++history.held;
+        CloseClipboard();
+    }
+    history.held_last = opened;
+    ++history.copies;
+}
+
+static LRESULT CALLBACK head_history_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    HeadHistory &history = head_history;
+    if (message == WM_DRAWCLIPBOARD) {
+        head_history_heard(history, wparam, lparam);
+        return 0;
+    }
+    if (message == WM_CHANGECBCHAIN) {
+        if ((HWND)wparam == history.next)
+            history.next = (HWND)lparam;
+        else if (history.next != NULL)
+            SendMessageW(history.next, WM_CHANGECBCHAIN, wparam, lparam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+static DWORD WINAPI head_history_thread(LPVOID joined) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = head_history_proc;
+    window_class.hInstance = GetModuleHandleW(NULL);
+    window_class.lpszClassName = L"vorlent e2e head history";
+    RegisterClassW(&window_class);
+    HeadHistory &history = head_history;
+    history.window =
+        CreateWindowExW(0, window_class.lpszClassName, L"vorlent e2e head history", WS_OVERLAPPED,
+                        0, 0, 10, 10, NULL, NULL, GetModuleHandleW(NULL), NULL);
+    history.next = SetClipboardViewer(history.window);
+    SetEvent((HANDLE)joined);
+    MSG message;
+    while (GetMessageW(&message, NULL, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+static std::string head_history_fields(void) {
+    const HeadHistory &history = head_history;
+    char text[160];
+    snprintf(text, sizeof text, "notices=%ld copies=%ld held=%ld held_last=%d",
+             history.notices.load(), history.copies.load(), history.held.load(),
+             history.held_last ? 1 : 0);
+    return text;
+}
+
+// head-history HOLD_MS: a clipboard history joins the chain at its head, on
+// a thread of its own; on each copy it holds the clipboard HOLD_MS inside
+// its notice (see head_history_heard).
+void cmd_head_history(const std::vector<std::string> &words) {
+    if (head_history.window != NULL) {
+        reply(false, "running=1");
+        return;
+    }
+    head_history.hold_ms = number_arg(words, 1, 1000);
+    HANDLE joined = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE thread = CreateThread(NULL, 0, head_history_thread, joined, 0, NULL);
+    bool ok = thread != NULL && WaitForSingleObject(joined, 10000) == WAIT_OBJECT_0;
+    if (thread != NULL)
+        CloseHandle(thread);
+    CloseHandle(joined);
+    reply(ok && head_history.window != NULL, head_history_fields());
+}
+
+// head-history-round N MS: waits up to MS until the history has heard of N
+// copies and, when it held the last one, of vorlent's repair after it;
+// release_to_repair_ms: from the end of that hold to the notice of the repair.
+void cmd_head_history_round(const std::vector<std::string> &words) {
+    long copies = (long)number_arg(words, 1, 1);
+    DWORD timeout = number_arg(words, 2, 5000);
+    const HeadHistory &history = head_history;
+    bool ok = pump_until(timeout, [&] {
+        return history.copies >= copies && (history.repaired_at != 0 || !history.held_last);
+    });
+    ULONGLONG released = history.released_at, repaired = history.repaired_at;
+    char text[80];
+    snprintf(text, sizeof text, " release_to_repair_ms=%lld",
+             ok && history.held_last && repaired != 0 ? (long long)(repaired - released) : -1LL);
+    reply(ok, head_history_fields() + text);
+}
+
+// A reader that opens the clipboard every period_ms and reads its text for
+// hold_ms, as a clipboard tool that polls does.
+struct Poller {
+    DWORD period_ms = 0;
+    DWORD hold_ms = 0;
+    std::atomic<long> polls{0};
+    std::atomic<long> refused{0};
+};
+static Poller poller;
+
+static DWORD WINAPI poller_thread(LPVOID unused) {
+    (void)unused;
+    for (;;) {
+        Sleep(poller.period_ms);
+        if (!OpenClipboard(NULL)) {
+            ++poller.refused;
+            continue;
+        }
+        read_text();
+        Sleep(poller.hold_ms);
+        CloseClipboard();
+        ++poller.polls;
+    }
+}
+
+static std::string poller_fields(void) {
+    char text[80];
+    snprintf(text, sizeof text, "polls=%ld refused=%ld", poller.polls.load(),
+             poller.refused.load());
+    return text;
+}
+
+// poll PERIOD_MS HOLD_MS: starts the polling reader on a thread of its own.
+void cmd_poll(const std::vector<std::string> &words) {
+    if (poller.period_ms != 0) {
+        reply(false, "running=1");
+        return;
+    }
+    poller.period_ms = std::max<DWORD>(1, number_arg(words, 1, 100));
+    poller.hold_ms = number_arg(words, 2, 5);
+    HANDLE thread = CreateThread(NULL, 0, poller_thread, NULL, 0, NULL);
+    if (thread != NULL)
+        CloseHandle(thread);
+    reply(thread != NULL, poller_fields());
+}
+
+// poll-counts: the reader's polls so far, and those the clipboard refused.
+void cmd_poll_counts(const std::vector<std::string> &words) {
+    (void)words;
+    reply(true, poller_fields());
 }

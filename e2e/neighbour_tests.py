@@ -1,7 +1,8 @@
 """e2e tests of vorlent beside other clipboard programs: a clipboard history
-that reads every change, a chain member that hangs, two starts at the same
-moment, content marked for monitors to leave alone, and idle CPU after a
-check the clipboard refused."""
+that reads every change, one at the head of the chain that holds the
+clipboard 1 s with a polling reader beside it, a chain member that hangs,
+two starts at the same moment, content marked for monitors to leave alone,
+and idle CPU after a check the clipboard refused."""
 import os
 import time
 
@@ -59,6 +60,53 @@ def test_busy_reader_chain(t):
 
 def test_busy_reader_listener(t):
     busy_reader(t, listener=True)
+
+
+# A history at the head of the chain that keeps the clipboard this long
+# inside its notice of each copy, and a reader beside it that opens the
+# clipboard every POLL_PERIOD_MS for POLL_HOLD_MS; ROUNDS copies.
+HEAD_HOLD_MS = 1000
+POLL_PERIOD_MS = 70
+POLL_HOLD_MS = 5
+ROUNDS = 20
+
+
+def test_held_at_the_head(t):
+    """vorlent hears of each copy while the history holds the clipboard, so
+    its check is refused; its tries, beside the polling reader, must repair
+    each broken URL within 1 s of the history's release."""
+    driver = t.start_driver()
+    vorlent = t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    reader = t.start_helper("[reader]")
+    t.must(reader("poll", POLL_PERIOD_MS, POLL_HOLD_MS).ok, "the reader polls the clipboard")
+    history = t.start_helper("[history]")
+    joined = history("head-history", HEAD_HOLD_MS)
+    t.must(joined.ok, "the history joins the chain: %r" % joined)
+    copies_before = joined.number("copies")  # what was there when it joined
+    t.equal(driver("head")["head"], "other", "the history is the head of the chain")
+    time.sleep(HEAD_HOLD_MS / 1000 + 0.2)  # its hold of the content at joining
+    after = []
+    for i in range(1, ROUNDS + 1):
+        path = "held-at-the-head/%d" % i
+        t.put(u("http://x/\r\n" + path))
+        # Held, then repaired; or given up, when no repair comes in 4 s.
+        held = history("head-history-round", copies_before + i, HEAD_HOLD_MS + 4000, timeout=30)
+        t.check(held["held_last"] == "1", "copy %d: held by the history: %r" % (i, held))
+        repaired = held.number("release_to_repair_ms")
+        after.append(repaired if held.ok and repaired >= 0 else "never")
+        t.equal(driver("read").text("text"), "http://x/" + path, "copy %d: the text" % i)
+        time.sleep(0.1)  # vorlent's look at its own repair is done
+    late = [ms for ms in after if ms == "never" or ms > 1000]
+    t.log("  measured: %d copies held %d ms by the history at the head, a reader polling every "
+          "%d ms beside it: repaired %s ms after the release"
+          % (ROUNDS, HEAD_HOLD_MS, POLL_PERIOD_MS, ", ".join(map(str, after))))
+    t.equal(len(late), 0, "broken URLs not repaired within 1 s of the release (%s)" % after)
+    polled = reader("poll-counts")
+    t.check(polled.number("polls") > 0 and polled.number("refused") > 0,
+            "the reader read the clipboard, and met the history's holds: %r" % polled)
+    t.check(driver("close").ok, "WM_CLOSE at the end")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
 
 
 def test_hung_successor(t):
@@ -202,7 +250,7 @@ def test_idle_after_refusal(t):
     t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
     # The driver keeps the clipboard open right after the change: for 1 s,
     # vorlent's later tries get it after the release; for 3 s, longer than
-    # vorlent goes on trying (2.54 s), the check is given up.
+    # vorlent goes on trying (2.5 s), the check is given up.
     held = t.put("hold:1000", u("http://x/\r\nheld-1-s"))
     t.equal((held["held"], held["held_owner"]), ("1", "driver"),
             "held 1 s with the broken URL still the driver's at the release")
@@ -242,6 +290,7 @@ def test_idle_after_refusal(t):
 TESTS = {
     "busy_reader_chain": test_busy_reader_chain,
     "busy_reader_listener": test_busy_reader_listener,
+    "held_at_the_head": test_held_at_the_head,
     "hung_successor": test_hung_successor,
     "two_starts": test_two_starts,
     "privacy_marks": test_privacy_marks,

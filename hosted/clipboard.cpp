@@ -376,6 +376,8 @@ BOOL WINAPI CloseClipboard(void) {
 }
 
 BOOL WINAPI EmptyClipboard(void) {
+    if (call_fails(Call::EmptyClipboard))
+        return FALSE; // refused: the content, its owner and blocks stay as they were
     if (!open)
         return FALSE; // ERROR_CLIPBOARD_NOT_OPEN
     HWND previous = owner;

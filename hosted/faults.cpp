@@ -39,6 +39,7 @@ const char *call_name(Call call) {
         "OpenClipboard",
         "GetClipboardData",
         "IsClipboardFormatAvailable",
+        "EmptyClipboard",
         "SetClipboardData",
         "GetCursorPos",
         "GetMessageW",

@@ -21,6 +21,7 @@ enum class Call {
     OpenClipboard,
     GetClipboardData,
     IsClipboardFormatAvailable, // fails with FALSE, as for a format not offered
+    EmptyClipboard,             // fails with FALSE, the content left as it was
     SetClipboardData,
     GetCursorPos,
     GetMessageW, // fails with -1

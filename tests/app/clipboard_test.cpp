@@ -2,6 +2,7 @@
 // down a chain with other members, the check repairs or leaves the content.
 #include "scenario.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace scenario;
@@ -11,6 +12,7 @@ namespace {
 using scenario::operator<<;
 
 const UINT private_format = 0xC1A0; // a registered format of the copying program
+const UINT dib_format = 8;          // CF_DIB: a picture, from which no text is made
 
 // Everything the clipboard holds, for telling "untouched" apart.
 struct Content {
@@ -53,9 +55,11 @@ void expect_untouched(const Content &before) {
     EXPECT_EQ(now.sequence, before.sequence) << "the clipboard was emptied or set";
 }
 
+// Only the repaired text is set; the platform offers it in the other text
+// formats too.
 void expect_replaced_by(const std::u16string &want) {
-    EXPECT_EQ(hosted::clipboard_formats(), std::vector<UINT>{CF_UNICODETEXT})
-        << "formats" << formats_of(hosted::clipboard_formats());
+    EXPECT_EQ(formats_set(), std::vector<UINT>{CF_UNICODETEXT})
+        << "formats set" << formats_of(formats_set());
     auto text = hosted::clipboard_text();
     EXPECT_EQ(text, want) << "text " << shown(text) << ", wanted " << shown(want);
     EXPECT_EQ(hosted::clipboard_owner(), main_window()) << "the owner is not vorlent";
@@ -167,13 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{u"HTTP://x/y\r\n", nullptr}, RepairCase{u"ftp://x/\r\ny", nullptr},
         RepairCase{u"", nullptr}, RepairCase{u"http://x/y\xFFFF", nullptr}));
 
+// The emptyings and sets of the clipboard that vorlent made.
+int replacements_made() {
+    return hosted::calls_made(hosted::Call::EmptyClipboard) +
+           hosted::calls_made(hosted::Call::SetClipboardData);
+}
+
 TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
     DWORD sequence = 0;
     size_t announced = 0, opens = 0, checks = 0;
-    int reads = 0;
+    int reads = 0, replacing = 0;
     step("copy a broken URL", [&] {
         hosted::foreign_copy(copier(), with_other_formats(u"ttp://x/\r\ny"));
-        sequence = hosted::clipboard_sequence();
+        replacing = replacements_made();
         announced = hosted::clipboard_changes_announced();
         opens = hosted::clipboard_opens_by(main_window());
         checks = checks_run();
@@ -184,7 +194,7 @@ TEST_F(ClipboardTest, OwnReplacementEndsTheReaction) {
         // Only the first check read the text; the second stopped at the owner.
         EXPECT_EQ(hosted::calls_made(hosted::Call::GetClipboardData) - reads, 1);
         // One EmptyClipboard and one SetClipboardData: a single replacement.
-        EXPECT_EQ(hosted::clipboard_sequence() - sequence, 2u);
+        EXPECT_EQ(replacements_made() - replacing, 2);
         EXPECT_EQ(hosted::clipboard_changes_announced() - announced, 1u);
         // The check of the copy and the check of the replacement, each opening once.
         EXPECT_EQ(checks_run() - checks, 2u);
@@ -229,19 +239,19 @@ class TwoChanges : public ClipboardTest, public ::testing::WithParamInterface<Tw
 TEST_P(TwoChanges, BeforeTheFirstCheck) {
     const TwoCopies &c = GetParam();
     size_t checks = 0;
-    DWORD sequence = 0;
+    int replacing = 0;
     step("copy twice", [&] {
         checks = checks_run();
         hosted::foreign_copy_text(copier(), c.first);
         hosted::foreign_copy_text(copier(), c.second);
-        sequence = hosted::clipboard_sequence();
+        replacing = replacements_made();
     });
     step("look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.result))
             << shown(hosted::clipboard_text());
         EXPECT_EQ(hosted::clipboard_owner(), c.ours ? main_window() : copier());
         EXPECT_EQ(checks_run() - checks, c.checks);
-        EXPECT_EQ(hosted::clipboard_sequence() - sequence, c.ours ? 2u : 0u);
+        EXPECT_EQ(replacements_made() - replacing, c.ours ? 2 : 0) << "not one replacement";
     });
     run();
 }
@@ -280,9 +290,8 @@ TEST_F(ClipboardTest, CheckQueuedBeforeSwitchingOffStillRuns) {
     expect_clean_clipboard();
 }
 
-// The check finds the clipboard held open; the tries that follow come at
-// 20 ms and then 40 ms later, so a holder that lets go at 50 ms is outlasted
-// by the try at 60 ms.
+// The check finds the clipboard held open; the tries that follow come every
+// 20 ms, so a holder that lets go at 50 ms is outlasted by the try at 60 ms.
 TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     HWND holder = hosted::create_foreign_window(u"holder", u"holder");
     Content held;
@@ -296,8 +305,8 @@ TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     hosted::add_step_at(150, "look while it is held, then it closes it", [&] {
         EXPECT_EQ(hosted::clipboard_opener(), holder);
         expect_untouched(held);
-        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 2)
-            << "the check and one try, both refused";
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 3)
+            << "the check and two tries, all refused";
         EXPECT_EQ(hosted::timers().size(), 1u) << "no try is waiting";
         hosted::foreign_close_clipboard();
     });
@@ -374,14 +383,17 @@ TEST_F(ClipboardTest, AForgedRetryTimerExaminesNothing) {
     run();
 }
 
+// Content in which no text format is offered. A copy of CF_TEXT alone is
+// not such content: Windows offers its text as CF_UNICODETEXT too, and
+// vorlent repairs it through that (SynthesizedTextFormats, narrow text).
 struct ContentWithoutTextCase {
     const char *label;
     std::vector<hosted::ClipFormat> formats;
 };
 const ContentWithoutTextCase content_without_text_cases[] = {
     {"empty clipboard", {}},
-    {"narrow text only", {hosted::raw_format(CF_TEXT, std::string("ttp://x\r\ny") + '\0')}},
     {"private format only", {hosted::raw_format(private_format, "ttp://x")}},
+    {"picture only", {hosted::raw_format(dib_format, std::string("ttp://x\r\ny") + '\0')}},
 };
 
 class ContentWithoutText : public ClipboardTest,
@@ -435,7 +447,6 @@ class SynthesizedTextFormats : public ClipboardTest,
 // CF_UNICODETEXT too, and a replacement is offered in the narrow formats.
 TEST_P(SynthesizedTextFormats, Repair) {
     const SynthesizedTextFormatsCase &c = GetParam();
-    hosted::set_synthesized_text(true);
     Content copied;
     step("copy", [&] {
         hosted::foreign_copy(copier(), c.formats);
@@ -446,15 +457,7 @@ TEST_P(SynthesizedTextFormats, Repair) {
             expect_untouched(copied);
             return;
         }
-        std::vector<UINT> set;
-        for (UINT format : hosted::clipboard_formats()) {
-            if (!hosted::clipboard_format_synthesized(format))
-                set.push_back(format);
-        }
-        EXPECT_EQ(set, std::vector<UINT>{CF_UNICODETEXT}) << "set:" << formats_of(set);
-        EXPECT_EQ(hosted::clipboard_text(), std::u16string(c.repaired))
-            << shown(hosted::clipboard_text());
-        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+        expect_replaced_by(c.repaired);
         // Another program reads the narrow form of the replacement.
         std::string narrow = "(not offered)";
         ASSERT_TRUE(OpenClipboard(copier()));
@@ -588,40 +591,88 @@ TEST_F(ClipboardTest, LargeBlocks) {
     run();
 }
 
-TEST_F(ClipboardTest, RefusedReplacementLeavesNothingBehind) {
-    step("copy while SetClipboardData refuses", [] {
-        hosted::fail_call(hosted::Call::SetClipboardData);
-        hosted::foreign_copy(copier(), with_other_formats(u"ttp://refused"));
+// What a replacement that the platform refuses leaves on the clipboard.
+enum class Left { Untouched, UsersText, Nothing };
+
+struct RefusedReplacementCase {
+    const char *label;
+    hosted::Call call;
+    int nth;
+    bool and_after;
+    Left left;
+};
+const RefusedReplacementCase refused_replacement_cases[] = {
+    {"emptying refused", hosted::Call::EmptyClipboard, 1, false, Left::Untouched},
+    {"repaired text refused", hosted::Call::SetClipboardData, 1, false, Left::UsersText},
+    // The repaired block is the first allocation, the copy of the text the second.
+    {"no memory for the copy of the text", hosted::Call::GlobalAlloc, 2, false, Left::Untouched},
+    {"every text refused", hosted::Call::SetClipboardData, 1, true, Left::Nothing},
+};
+
+class RefusedReplacement : public ClipboardTest,
+                           public ::testing::WithParamInterface<RefusedReplacementCase> {};
+
+// Emptying frees the copy's blocks: vorlent keeps a copy of the text to put
+// back when the repaired one is refused, and does not empty at all without
+// one. Only a clipboard that refuses every text is left empty.
+TEST_P(RefusedReplacement, KeepsTheUsersText) {
+    const RefusedReplacementCase &c = GetParam();
+    const std::u16string given = u"ttp://refused/\r\nx";
+    Content copied;
+    int back_draws = 0;
+    step("copy while the replacement fails", [&] {
+        hosted::fail_call(c.call, c.nth, c.and_after);
+        hosted::foreign_copy(copier(), with_other_formats(given));
+        copied = snapshot();
+        back_draws = hosted::foreign_viewer_draws(back);
     });
-    step("look", [] {
-        EXPECT_EQ(hosted::faults_fired(), 1);
-        // Emptied before the refusal, so the content is gone, the new block freed.
-        EXPECT_TRUE(hosted::clipboard_formats().empty()) << formats_of(hosted::clipboard_formats());
-        EXPECT_EQ(hosted::live_blocks(), 0u) << "the refused block was kept";
-        expect_clean_clipboard();
+    step("look", [&] {
+        EXPECT_GE(hosted::faults_fired(), 1);
+        switch (c.left) {
+        case Left::Untouched:
+            expect_untouched(copied);
+            EXPECT_EQ(hosted::foreign_viewer_draws(back), back_draws) << "a change was announced";
+            break;
+        case Left::UsersText:
+            // Only the text: the copy's other formats went with the emptying.
+            expect_replaced_by(given);
+            EXPECT_EQ(hosted::foreign_viewer_draws(back), back_draws + 1);
+            break;
+        case Left::Nothing:
+            EXPECT_TRUE(hosted::clipboard_formats().empty())
+                << formats_of(hosted::clipboard_formats());
+            break;
+        }
+        EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "a refused block was kept";
+        EXPECT_EQ(hosted::memory_misuses(), 0u);
+        hosted::reset_faults();
         hosted::foreign_copy_text(copier(), u"ttp://accepted");
     });
     step("look at the next change", [] { expect_replaced_by(u"http://accepted"); });
     run();
 }
 
-// One change with each call of the check failing at its first, second, ...
-// call: the clipboard ends untouched, correctly repaired, or (a refused
-// replacement) empty; and clean.
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedReplacement, ::testing::ValuesIn(refused_replacement_cases),
+                         ByLabel());
+
+// One change with each call of the check and the replacement failing at
+// its first, second, ... call, once or from then on. The clipboard ends with
+// the repaired text, the copy untouched, or the copy's text put back; empty
+// only when every text is refused from then on; and clean.
 TEST_F(ClipboardTest, SweepOfFailingCallsInOneChange) {
-    const hosted::Call calls[] = {hosted::Call::OpenClipboard,    hosted::Call::GetClipboardData,
-                                  hosted::Call::GlobalLock,       hosted::Call::GlobalAlloc,
-                                  hosted::Call::SetClipboardData, hosted::Call::GetStringTypeW};
+    const std::vector<hosted::Call> calls = {
+        hosted::Call::OpenClipboard,    hosted::Call::IsClipboardFormatAvailable,
+        hosted::Call::GetClipboardData, hosted::Call::GlobalLock,
+        hosted::Call::GlobalAlloc,      hosted::Call::GetStringTypeW,
+        hosted::Call::EmptyClipboard,   hosted::Call::SetClipboardData};
     const std::u16string given = u"  ttp://x/\\\r\ny\u2003z";
-    for (hosted::Call call : calls) {
-        for (int nth = 1; nth < 50; ++nth) {
-            SetUp();
-            SCOPED_TRACE(std::string(hosted::call_name(call)) + " fails at call " +
-                         std::to_string(nth));
+    for (bool and_after : {false, true}) {
+        int emptied = 0, put_back = 0;
+        auto run_one = [&](const Fault &fault) {
             Content copied;
             int fired = 0;
             step("copy", [&] {
-                hosted::fail_call(call, nth);
+                fault.plan();
                 hosted::foreign_copy(copier(), with_other_formats(given));
                 copied = snapshot();
             });
@@ -630,21 +681,40 @@ TEST_F(ClipboardTest, SweepOfFailingCallsInOneChange) {
                 auto text = hosted::clipboard_text();
                 if (hosted::clipboard_owner() == copier()) {
                     expect_untouched(copied);
-                } else if (hosted::clipboard_formats().empty()) {
-                    EXPECT_EQ(call, hosted::Call::SetClipboardData) << "content lost";
-                } else if (call == hosted::Call::GetStringTypeW) {
+                } else if (!text) {
+                    ++emptied;
+                    EXPECT_TRUE(and_after && fault.call == hosted::Call::SetClipboardData)
+                        << "the copy is lost";
+                } else if (*text == given) {
+                    ++put_back;
+                    expect_replaced_by(given);
+                } else if (fault.call == hosted::Call::GetStringTypeW) {
                     // A failed query counts as no whitespace: U+2003 then stays.
                     EXPECT_TRUE(text == u"http://x/y" || text == u"http://x/y\u2003z")
                         << shown(text);
                 } else {
                     expect_replaced_by(u"http://x/y");
                 }
+                EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "blocks left over";
                 hosted::reset_faults();
+                hosted::foreign_copy_text(copier(), u"ttp://next");
             });
+            step("the next change is repaired", [] { expect_replaced_by(u"http://next"); });
             run();
-            if (fired == 0)
-                break;
+            return fired > 0;
+        };
+        SweepCount count = sweep_faults(
+            calls, and_after, [this] { SetUp(); }, run_one);
+        if (!and_after) {
+            EXPECT_EQ(emptied, 0) << "a passing failure left the clipboard empty";
+            EXPECT_GT(put_back, 0) << "no failure took the road that puts the text back";
         }
+        std::string mode = and_after ? "from_then_on" : "once";
+        RecordProperty("faults_" + mode, count.injected);
+        RecordProperty("emptied_" + mode, emptied);
+        std::printf("failing %s: %d faults injected in %d runs; the text put back %d times, the "
+                    "clipboard empty afterwards %d times\n",
+                    mode.c_str(), count.injected, count.runs, put_back, emptied);
     }
 }
 

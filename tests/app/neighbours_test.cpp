@@ -70,8 +70,9 @@ std::ostream &operator<<(std::ostream &out, const Hold &hold) {
 
 class BusyClipboard : public Scenario, public ::testing::WithParamInterface<Hold> {};
 
-// A refused check is tried again 20 ms later, then at intervals that double,
-// 7 times in all: at 20, 60, 140, 300, 620, 1260 and 2540 ms.
+// A refused check is tried again every 20 ms for 100 ms, then at intervals
+// that double up to 250 ms, until 2.5 s: at 20, 40, 60, 80, 100, 140, 220,
+// 380, 630, 880, ..., 2380 and 2500 ms, 17 tries.
 TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
     const DWORD copied_at = 6000; // the history reads at vorlent's joining too
     History history;
@@ -92,8 +93,8 @@ TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
         EXPECT_EQ(history.repaired_at - copied_at, GetParam().repaired_after_ms);
     } else {
         EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired after giving up";
-        // The check at the change, then seven retries, then nothing.
-        EXPECT_EQ(opens_after - opens_before_copy, 8);
+        // The check at the change, then the 17 tries, then nothing.
+        EXPECT_EQ(opens_after - opens_before_copy, 18);
     }
     EXPECT_LE(history.most_timers, 1u);
     EXPECT_TRUE(hosted::message_boxes().empty());
@@ -101,13 +102,15 @@ TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
     EXPECT_TRUE(clipboard_unlocked());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holds, BusyClipboard,
-    ::testing::Values(Hold{"free_at_first_retry", 10, 20}, Hold{"free_at_second_retry", 30, 60},
-                      Hold{"free_at_third_retry", 90, 140}, Hold{"free_at_fifth_retry", 400, 620},
-                      Hold{"held_1_s", 1000, 1260}, Hold{"held_2_s_free_at_last_retry", 2000, 2540},
-                      Hold{"never_free_in_time", 2600, 0}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Holds, BusyClipboard,
+                         ::testing::Values(Hold{"free_at_first_retry", 10, 20},
+                                           Hold{"free_at_fourth_retry", 70, 80},
+                                           Hold{"free_at_first_doubled_retry", 110, 140},
+                                           Hold{"free_at_first_quarter_second_step", 400, 630},
+                                           Hold{"held_1_s", 1000, 1130},
+                                           Hold{"held_2_4_s_free_at_last_retry", 2400, 2500},
+                                           Hold{"never_free_in_time", 2600, 0}),
+                         ByLabel());
 
 TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) {
     History history;
@@ -311,11 +314,11 @@ TEST_P(PrivacyMark, MarkedTextIsLeftWithEveryFormatAndAllowedTextIsRepaired) {
     EXPECT_EQ(run_program(), 0);
     if (c.repaired) {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
-        EXPECT_EQ(hosted::clipboard_formats(), std::vector<UINT>{CF_UNICODETEXT});
+        EXPECT_EQ(formats_set(), std::vector<UINT>{CF_UNICODETEXT});
         EXPECT_EQ(hosted::clipboard_owner(), main_window());
     } else {
         EXPECT_EQ(hosted::clipboard_text(), broken);
-        EXPECT_EQ(hosted::clipboard_formats().size(), 2 + c.marks.size());
+        EXPECT_EQ(formats_set().size(), 2 + c.marks.size());
         EXPECT_EQ(hosted::clipboard_sequence(), sequence) << "the clipboard was emptied or set";
         EXPECT_EQ(hosted::clipboard_owner(), copier());
     }

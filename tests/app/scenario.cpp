@@ -83,6 +83,15 @@ std::string describe(const std::vector<HWND> &windows) {
     return out + "]";
 }
 
+std::vector<UINT> formats_set() {
+    std::vector<UINT> set;
+    for (UINT format : hosted::clipboard_formats()) {
+        if (!hosted::clipboard_format_synthesized(format))
+            set.push_back(format);
+    }
+    return set;
+}
+
 size_t clipboard_blocks() {
     size_t count = 0;
     for (UINT format : hosted::clipboard_formats()) {
@@ -139,6 +148,35 @@ void close_step() {
         ASSERT_NE(window, (HWND)NULL) << "no main window to close";
         PostMessageW(window, WM_CLOSE, 0, 0);
     });
+}
+
+std::string Fault::name() const {
+    return std::string(hosted::call_name(call)) + " fails at call " + std::to_string(nth) +
+           (and_after ? " and after" : "");
+}
+
+SweepCount sweep_faults(const std::vector<hosted::Call> &calls, bool and_after,
+                        const std::function<void()> &fresh,
+                        const std::function<bool(const Fault &)> &run) {
+    // More failure points than any scenario has: a sweep that reaches it
+    // would never end.
+    const int most = 200;
+    SweepCount count;
+    for (hosted::Call call : calls) {
+        int nth = 1;
+        for (; nth <= most; ++nth) {
+            Fault fault{call, nth, and_after};
+            SCOPED_TRACE(fault.name());
+            fresh();
+            ++count.runs;
+            if (!run(fault))
+                break;
+            ++count.injected;
+        }
+        EXPECT_LE(nth, most) << hosted::call_name(call) << " fired at every call";
+        EXPECT_GT(nth, 1) << hosted::call_name(call) << " was never made";
+    }
+    return count;
 }
 
 void forget() {

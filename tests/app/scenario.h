@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -35,6 +36,11 @@ void add_custom_member(HWND window, const HWND *next);
 std::vector<HWND> chain();
 // The chain with the program's window and known members named.
 std::string describe(const std::vector<HWND> &windows);
+
+// The formats on the clipboard that a program set, in the order set: those
+// the platform synthesizes from them at closing (the text formats and
+// CF_LOCALE, as Windows does) left out.
+std::vector<UINT> formats_set();
 
 // Blocks held by the clipboard now; with nothing else alive, every other live
 // block is a leak.
@@ -84,6 +90,33 @@ std::ostream &operator<<(std::ostream &out, const Case &c) {
     return out << c.label;
 }
 
+// One planned failure of a sweep: the nth call of `call` from the moment
+// plan() is called fails, once or, with `and_after`, from then on.
+struct Fault {
+    hosted::Call call;
+    int nth;
+    bool and_after;
+    void plan() const {
+        hosted::fail_call(call, nth, and_after);
+    }
+    std::string name() const;
+};
+
+// What a sweep did: the runs with a fault that fired, and every run.
+struct SweepCount {
+    int injected = 0;
+    int runs = 0;
+};
+
+// Every failure point of each of `calls`: for nth = 1, 2, ... the scenario
+// runs from a fresh desktop and program (`fresh`) with the nth call failing,
+// until a run in which it does not fire. `run` plans the fault where the calls
+// to fail begin, runs the scenario, checks its outcome, and returns whether
+// the fault fired within what it checked.
+SweepCount sweep_faults(const std::vector<hosted::Call> &calls, bool and_after,
+                        const std::function<void()> &fresh,
+                        const std::function<bool(const Fault &)> &run);
+
 // A fresh desktop and program state before each test; a sweep over faults
 // that fire until none does calls SetUp() again for each run.
 class Scenario : public desktop_test::ProgramTest {
@@ -91,10 +124,6 @@ class Scenario : public desktop_test::ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         forget();
-        // These tests compare the clipboard's formats with those the programs
-        // set; the ones Windows synthesizes would stand between. A test of
-        // vorlent beside them turns them on again.
-        hosted::set_synthesized_text(false);
     }
     void TearDown() override {
         ProgramTest::TearDown();

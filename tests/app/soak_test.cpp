@@ -127,7 +127,7 @@ TEST_F(SoakTest, TenThousandChanges) {
                                            << shown(text) << ", watching " << on;
             }
             EXPECT_EQ(hosted::clipboard_owner(), clip_ours ? main_window() : copier());
-            EXPECT_EQ(hosted::clipboard_formats().size(), clip_formats);
+            EXPECT_EQ(formats_set().size(), clip_formats);
         }
         EXPECT_EQ(connect_checked(), on);
         if (copied == changes) {

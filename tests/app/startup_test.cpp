@@ -405,14 +405,14 @@ INSTANTIATE_TEST_SUITE_P(
 // until no fault fires. The run starts with a broken URL on the clipboard and
 // another viewer in the chain, so the first check at joining does a repair.
 TEST_F(StartupTest, SweepOfFailingCalls) {
-    const hosted::Call calls[] = {
+    const std::vector<hosted::Call> calls = {
         hosted::Call::RegisterClassW,   hosted::Call::CreateWindowExW,
         hosted::Call::NotifyIconAdd,    hosted::Call::CreatePopupMenu,
         hosted::Call::AppendMenuW,      hosted::Call::CheckMenuItem,
         hosted::Call::GetMessageW,      hosted::Call::OpenClipboard,
         hosted::Call::GetClipboardData, hosted::Call::GlobalLock,
-        hosted::Call::GlobalAlloc,      hosted::Call::SetClipboardData,
-        hosted::Call::GetStringTypeW,
+        hosted::Call::GlobalAlloc,      hosted::Call::EmptyClipboard,
+        hosted::Call::SetClipboardData, hosted::Call::GetStringTypeW,
     };
     const std::set<std::u16string> box_texts = {cannot_register.text, cannot_create.text,
                                                 cannot_set_icon.text, cannot_create_menu.text};
@@ -421,31 +421,23 @@ TEST_F(StartupTest, SweepOfFailingCalls) {
     const std::set<std::u16string> texts = {u" ttp://x/\r\ny\u3000z", u"http://x/y",
                                             u"http://x/y\u3000z", u"https://a/\\\r\nb",
                                             u"https://a/b"};
-    int runs = 0;
-    for (hosted::Call call : calls) {
-        for (int nth = 1; nth < 100; ++nth) {
-            SetUp();
-            SCOPED_TRACE(std::string(hosted::call_name(call)) + " fails at call " +
-                         std::to_string(nth));
+    SweepCount count = sweep_faults(
+        calls, false, [this] { SetUp(); },
+        [&](const Fault &fault) {
             HWND other = join_viewer(hosted::ViewerBehaviour::Forwards);
             hosted::foreign_copy_text(copier(), u" ttp://x/\r\ny\u3000z");
             step("copy again", [] { hosted::foreign_copy_text(copier(), u"https://a/\\\r\nb"); });
             close_step();
-            hosted::fail_call(call, nth);
+            fault.plan();
             int exit_code = -1;
             EXPECT_NO_THROW(exit_code = run_program());
-            ++runs;
             EXPECT_EQ(exit_code, 0);
             EXPECT_LE(hosted::message_boxes().size(), 1u) << box_list();
             for (const auto &box : hosted::message_boxes()) {
                 EXPECT_TRUE(box_texts.count(box.text)) << "unexpected box " << shown(box.text);
             }
             auto text = hosted::clipboard_text();
-            if (text) {
-                EXPECT_TRUE(texts.count(*text)) << "the clipboard holds " << shown(text);
-            } else {
-                EXPECT_EQ(call, hosted::Call::SetClipboardData) << "the clipboard lost its text";
-            }
+            EXPECT_TRUE(text && texts.count(*text)) << "the clipboard holds " << shown(text);
             EXPECT_FALSE(hosted::clipboard_is_open()) << "left open";
             EXPECT_TRUE(clipboard_unlocked()) << "a clipboard block left locked";
             EXPECT_EQ(hosted::live_blocks(), clipboard_blocks()) << "blocks left over";
@@ -453,16 +445,16 @@ TEST_F(StartupTest, SweepOfFailingCalls) {
             auto walk = chain();
             std::set<HWND> unique(walk.begin(), walk.end());
             EXPECT_EQ(unique.size(), walk.size()) << "a cycle: " << describe(walk);
-            ASSERT_FALSE(walk.empty()) << "the chain lost its members";
-            EXPECT_EQ(walk.back(), other) << describe(walk);
+            EXPECT_FALSE(walk.empty()) << "the chain lost its members";
+            if (!walk.empty()) {
+                EXPECT_EQ(walk.back(), other) << describe(walk);
+            }
             for (HWND member : walk) {
                 EXPECT_TRUE(hosted::is_window(member)) << describe(walk);
             }
-            if (hosted::faults_fired() == 0)
-                break;
-        }
-    }
-    RecordProperty("runs", runs);
+            return hosted::faults_fired() > 0;
+        });
+    RecordProperty("runs", count.runs);
 }
 
 } // namespace

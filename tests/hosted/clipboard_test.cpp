@@ -54,6 +54,21 @@ TEST_F(Clipboard, ABlockRefusedByTheFaultSwitchStaysTheCallers) {
     EXPECT_EQ(hosted::live_blocks(), 0u);
 }
 
+// Host only: the fault switch.
+TEST_F(Clipboard, AnEmptyingRefusedByTheFaultSwitchLeavesTheContent) {
+    ASSERT_TRUE(hosted::foreign_copy_text(second, u"kept"));
+    DWORD sequence = hosted::clipboard_sequence();
+    ASSERT_TRUE(OpenClipboard(first));
+    hosted::fail_call(hosted::Call::EmptyClipboard);
+    EXPECT_FALSE(EmptyClipboard()) << "fault switch";
+    EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"kept"));
+    EXPECT_EQ(hosted::clipboard_owner(), second);
+    EXPECT_EQ(hosted::clipboard_sequence(), sequence);
+    EXPECT_TRUE(EmptyClipboard()) << "only the nth call fails";
+    EXPECT_EQ(hosted::clipboard_owner(), first);
+    ASSERT_TRUE(CloseClipboard());
+}
+
 // Host only: the fault switch, and the clipboard's own block.
 TEST_F(Clipboard, GetClipboardDataGivesTheClipboardsBlockAndHonoursItsFault) {
     ASSERT_TRUE(hosted::foreign_copy_text(second, u"text"));
