@@ -224,17 +224,21 @@ static void move_member(Soak &soak, int index) {
     ++soak.chain_moves;
     Viewer &viewer = viewers[index];
     if (viewer.joined) {
-        ChangeClipboardChain(viewer.window, viewer.next);
-        viewer.joined = false;
-        viewer.next = NULL;
+        on_chain_thread([&] {
+            ChangeClipboardChain(viewer.window, viewer.next);
+            viewer.joined = false;
+            viewer.next = NULL;
+        });
         return;
     }
     HWND window = viewer_window(index);
-    viewer.joined = true;
-    soak.expected[index] = viewer.draws;
     // The platform tells the new head of the present content at once, before
     // it knows its successor: that notification goes only to it.
-    viewer.next = SetClipboardViewer(window);
+    on_chain_thread([&] {
+        viewer.joined = true;
+        soak.expected[index] = viewer.draws;
+        viewer.next = SetClipboardViewer(window);
+    });
     soak.expected[index] += 1;
     pump_until(2000, [&] { return viewer.draws >= soak.expected[index]; });
 }
