@@ -33,15 +33,17 @@ step() {
   fi
 }
 
+quiet() { "$@" >/dev/null; }
+
 stage_windows() {
-  step "mingw: configure" cmake --preset mingw >/dev/null &&
+  step "mingw: configure" quiet cmake --preset mingw &&
     step "mingw: build" cmake --build --preset mingw -j "$jobs" &&
     step "mingw: tests (build checks, Wine, soak)" ctest --preset mingw -j "$jobs"
 }
 
 stage_hosted() { # PRESET [EXTRA STEP...]
   local preset=$1
-  step "$preset: configure" cmake --preset "$preset" >/dev/null &&
+  step "$preset: configure" quiet cmake --preset "$preset" &&
     step "$preset: build" cmake --build --preset "$preset" -j "$half" &&
     step "$preset: tests" ctest --preset "$preset" -j "$half"
 }
