@@ -34,13 +34,16 @@ static void count(volatile long &counter) {
 
 static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     Viewer *viewer = (Viewer *)GetWindowLongPtrW(window, GWLP_USERDATA);
+    // A notice is counted once it has been passed on: a command that waits
+    // for the count (on the main thread) goes on only when the members
+    // behind have had it too, and nothing of it is still on its way.
     if (viewer != NULL && message == WM_DRAWCLIPBOARD) {
-        // Counted and passed on, as a well-behaved member of the chain does.
-        count(viewer->draws);
+        // Passed on and counted, as a well-behaved member of the chain does.
         if (viewer->eager)
             PostMessageW(window, WM_EAGER_CHECK, 0, 0);
         if (viewer->next != NULL && !viewer->swallows)
             SendMessageW(viewer->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        count(viewer->draws);
         return 0;
     }
     if (viewer != NULL && message == WM_CLIPBOARDUPDATE) {
@@ -56,11 +59,11 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
         return 0;
     }
     if (viewer != NULL && message == WM_CHANGECBCHAIN) {
-        count(viewer->changes);
         if ((HWND)wparam == viewer->next)
             viewer->next = (HWND)lparam;
         else if (viewer->next != NULL)
             SendMessageW(viewer->next, WM_CHANGECBCHAIN, wparam, lparam);
+        count(viewer->changes);
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);

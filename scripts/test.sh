@@ -18,7 +18,6 @@ half=$(((jobs + 1) / 2)) # each of the two hosted builds
 logs=build/logs
 rm -rf "$logs"
 mkdir -p "$logs"
-trap 'kill 0' INT TERM # Ctrl-C ends every stage
 
 # step NAME COMMAND...: one step of a stage, timed into the stage's log.
 step() {
@@ -58,9 +57,13 @@ stage_fuzz() {
     bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
 }
 
-# Starts a stage in the background; when it ends, its log is printed whole
-# (one stage at a time) and its result kept for the summary.
+# Starts a stage in the background, in a process group of its own; when it
+# ends, its log is printed whole (one stage at a time) and its result kept
+# for the summary. Interrupted, the script ends every stage's processes.
+set -m
 stages=()
+groups=()
+trap 'trap - INT TERM; kill -- "${groups[@]/#/-}" 2>/dev/null; exit 130' INT TERM
 start_stage() { # NAME NICENESS FUNCTION
   local name=$1 niceness=$2 function=$3
   stages+=("$name")
@@ -73,6 +76,7 @@ start_stage() { # NAME NICENESS FUNCTION
     echo "$status $((SECONDS - began))" >"$logs/$name.result"
     flock "$logs/.print" bash -c "echo '======== $name'; cat '$logs/$name.log'"
   ) &
+  groups+=($!)
 }
 
 echo "== running side by side (logs in $logs): windows, host, host-asan, fuzz"
