@@ -23,6 +23,7 @@ when it is not running yet. So there are as many desktops as tests have run
 at the same moment, and a test's Wine processes, display, tray and clipboard
 are its own.
 """
+import concurrent.futures
 import contextlib
 import fcntl
 import json
@@ -231,14 +232,17 @@ def pool_run(pool_dir, command):
 
 def pool_stop(pool_dir):
     """Stops every desktop of the pool, each once no test holds it, and
-    removes it (a prefix is some 700 MB)."""
-    for slot in slots(pool_dir):
+    removes it (a prefix is some 700 MB); all at once, as ending Wine takes
+    a second or two."""
+    def stop_slot(slot):
         lock = lock_slot(pool_dir, slot, wait=True)
         state_dir = os.path.join(pool_dir, str(slot))
         if os.path.isdir(state_dir):
             stop(state_dir)
             shutil.rmtree(state_dir, ignore_errors=True)
         os.close(lock)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=16) as pool:
+        list(pool.map(stop_slot, slots(pool_dir)))
     return 0
 
 
