@@ -138,9 +138,12 @@ def start(state_dir):
         json.dump({"display": display, "prefix": prefix, "xvfb_pid": pid}, f)
     begin = time.time()
     env = wine_env(display, prefix)
+    # Making the prefix is the heaviest work of a desktop: at a lower
+    # priority, so that tests running on other desktops keep their pace.
+    # The Wine processes it starts end with it, so no test inherits that.
     with open(os.path.join(state_dir, "wineboot.log"), "w") as log:
         result = subprocess.run(["wineboot", "-i"], env=env, stdout=log, stderr=log,
-                                timeout=150)
+                                timeout=150, preexec_fn=lambda: os.nice(10))
     Desktop(state_dir).end_wine()
     print("desktop: display %s, prefix %s made in %.1f s (wineboot exit %d)"
           % (display, prefix, time.time() - begin, result.returncode))
