@@ -2,12 +2,12 @@
 # its resources made from readable sources, the build checks and the package.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
-# A test that runs a program of this build runs it under Wine, on the Wine
-# desktop (display and prefix) that the platform suite's fixture starts in
-# this state directory.
-set(VORLENT_TEST_DESKTOP ${CMAKE_BINARY_DIR}/tests/platform/desktop)
+# A test that runs a program of this build runs it under Wine, on a Wine
+# desktop (display and prefix) of this pool that it has to itself
+# (e2e/desktop.py; e2e/CMakeLists.txt has the pool's fixture).
+set(VORLENT_TEST_DESKTOPS ${CMAKE_BINARY_DIR}/desktops)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/e2e/desktop.py run ${VORLENT_TEST_DESKTOP})
+  ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/e2e/desktop.py pool-run ${VORLENT_TEST_DESKTOPS})
 
 # Resources: the icons come from the pixel rows in res/icons.txt; the version
 # header and the manifest carry the project version.

@@ -64,6 +64,10 @@ def test_bad_content(t):
             t.log("  note: %s: the platform refused the block: %r" % (what, placed))
         if placed.get("held") == "1":
             t.equal(placed.get("held_owner"), "driver", what + ": not repaired while held")
+        # Placed again when a check got the clipboard before the driver could
+        # hold it: each lost placement was a change, and some a repair too.
+        lost = int(placed.get("tries", "1")) - 1
+        count += lost + int(placed.get("lost_repaired", "0"))
         big = expected == "big"
         driver("wait-draws", 0, count + 1, 5000)
         if expected is not None:

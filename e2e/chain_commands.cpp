@@ -28,9 +28,11 @@ void cmd_join(const std::vector<std::string> &words) {
     HWND window = viewer_window(index);
     // The platform may send WM_DRAWCLIPBOARD inside this call; our own
     // forward must then use the successor it returns, so store it first.
-    SetLastError(0);
-    viewer.joined = true;
-    viewer.next = SetClipboardViewer(window);
+    on_chain_thread([&] {
+        SetLastError(0);
+        viewer.joined = true;
+        viewer.next = SetClipboardViewer(window);
+    });
     reply(true, viewer_fields(index));
 }
 
@@ -38,9 +40,12 @@ void cmd_join(const std::vector<std::string> &words) {
 void cmd_leave(const std::vector<std::string> &words) {
     int index = viewer_index(words);
     Viewer &viewer = viewers[index];
-    BOOL done = ChangeClipboardChain(viewer.window, viewer.next);
-    viewer.joined = false;
-    viewer.next = NULL;
+    BOOL done = FALSE;
+    on_chain_thread([&] {
+        done = ChangeClipboardChain(viewer.window, viewer.next);
+        viewer.joined = false;
+        viewer.next = NULL;
+    });
     reply(true, viewer_fields(index) + (done ? " removed=1" : " removed=0"));
 }
 
@@ -74,7 +79,8 @@ void cmd_eager(const std::vector<std::string> &words) {
 void cmd_listen(const std::vector<std::string> &words) {
     int index = viewer_index(words);
     Viewer &viewer = viewers[index];
-    viewer.listening = AddClipboardFormatListener(viewer_window(index)) != 0;
+    HWND window = viewer_window(index);
+    on_chain_thread([&] { viewer.listening = AddClipboardFormatListener(window) != 0; });
     reply(viewer.listening, viewer_fields(index));
 }
 

@@ -101,7 +101,11 @@ static std::string owner_name(HWND owner) {
 
 // put [noowner] [hold:MS] ARG...: replaces the clipboard content by the given
 // formats; with hold, opens the clipboard again at once and keeps it open,
-// and says who owned the content when it let go (held_owner).
+// and says who owned the content when it let go (held_owner). Opening it
+// again races the checks of the programs told of the change; on a busy
+// machine one of them may get there first, and then the content is placed
+// anew, up to 20 times: tries says how often it was placed, lost_repaired
+// after how many of the lost tries vorlent owned the clipboard.
 void cmd_put(const std::vector<std::string> &words) {
     size_t first = 1;
     HWND opener = owner_window;
@@ -114,26 +118,33 @@ void cmd_put(const std::vector<std::string> &words) {
         hold_ms = (DWORD)atol(words[first].c_str() + 5);
         ++first;
     }
-    if (!open_clipboard(opener, 2000)) {
-        reply(false, "cannot-open");
-        return;
+    bool ok = true, held = false;
+    int tries = 0, lost_repaired = 0;
+    while (!held && tries < (hold_ms > 0 ? 20 : 1)) {
+        if (!open_clipboard(opener, 2000)) {
+            if (tries > 0)
+                break; // placed once; the reply tells it was not held
+            reply(false, "cannot-open");
+            return;
+        }
+        if (tries++ > 0 && GetClipboardOwner() == find_vorlent())
+            ++lost_repaired;
+        EmptyClipboard();
+        ok = true;
+        for (size_t i = first; i < words.size(); ++i)
+            ok = set_one(words[i]) && ok;
+        CloseClipboard();
+        held = hold_ms > 0 && OpenClipboard(owner_window);
     }
-    EmptyClipboard();
-    bool ok = true;
-    for (size_t i = first; i < words.size(); ++i)
-        ok = set_one(words[i]) && ok;
-    CloseClipboard();
-    bool held = hold_ms > 0 && OpenClipboard(owner_window);
     std::string held_owner = "-";
     if (held) {
         pump_until(hold_ms, [] { return false; });
         held_owner = owner_name(GetClipboardOwner());
         CloseClipboard();
     }
-    char text[64];
-    snprintf(text, sizeof text,
-             "seq=%lu held=%d held_owner=", (unsigned long)GetClipboardSequenceNumber(),
-             held ? 1 : 0);
+    char text[100];
+    snprintf(text, sizeof text, "seq=%lu held=%d tries=%d lost_repaired=%d held_owner=",
+             (unsigned long)GetClipboardSequenceNumber(), held ? 1 : 0, tries, lost_repaired);
     reply(ok, text + held_owner);
 }
 

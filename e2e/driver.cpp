@@ -16,21 +16,40 @@ HANDLE wake_event = NULL;
 static DWORD main_thread = 0;
 static const UINT WM_DRIVER_COMMAND = WM_APP + 1;
 
+// The chain thread's own window, through which other threads hand it work.
+static HWND chain_control = NULL;
+static DWORD chain_thread = 0;
+static const UINT WM_CHAIN_RUN = WM_APP + 3;  // lparam: const std::function<void()> *
+static const UINT WM_CHAIN_HANG = WM_APP + 4; // wparam: the longest hang in ms
+
+// Set on the chain thread when a viewer has counted something: it wakes a
+// command that waits on the main thread for a count, which would otherwise
+// see it only at its next poll.
+static HANDLE viewer_news = NULL;
+
+static void count(volatile long &counter) {
+    ++counter;
+    SetEvent(viewer_news);
+}
+
 static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     Viewer *viewer = (Viewer *)GetWindowLongPtrW(window, GWLP_USERDATA);
+    // A notice is counted once it has been passed on: a command that waits
+    // for the count (on the main thread) goes on only when the members
+    // behind have had it too, and nothing of it is still on its way.
     if (viewer != NULL && message == WM_DRAWCLIPBOARD) {
-        // Counted and passed on, as a well-behaved member of the chain does.
-        ++viewer->draws;
+        // Passed on and counted, as a well-behaved member of the chain does.
         if (viewer->eager)
             PostMessageW(window, WM_EAGER_CHECK, 0, 0);
         if (viewer->next != NULL && !viewer->swallows)
             SendMessageW(viewer->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        count(viewer->draws);
         return 0;
     }
     if (viewer != NULL && message == WM_CLIPBOARDUPDATE) {
         // Posted by the platform to a format listener: read at once, as
         // listeners do.
-        ++viewer->updates;
+        count(viewer->updates);
         if (viewer->eager)
             eager_check(window, *viewer);
         return 0;
@@ -40,11 +59,11 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
         return 0;
     }
     if (viewer != NULL && message == WM_CHANGECBCHAIN) {
-        ++viewer->changes;
         if ((HWND)wparam == viewer->next)
             viewer->next = (HWND)lparam;
         else if (viewer->next != NULL)
             SendMessageW(viewer->next, WM_CHANGECBCHAIN, wparam, lparam);
+        count(viewer->changes);
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -58,12 +77,57 @@ static HWND make_window(const wchar_t *title) {
 HWND viewer_window(int index) {
     Viewer &viewer = viewers[index];
     if (viewer.window == NULL) {
-        wchar_t title[40];
-        swprintf(title, 40, L"vorlent e2e viewer %d", index);
-        viewer.window = make_window(title);
-        SetWindowLongPtrW(viewer.window, GWLP_USERDATA, (LONG_PTR)&viewer);
+        on_chain_thread([&] {
+            wchar_t title[40];
+            swprintf(title, 40, L"vorlent e2e viewer %d", index);
+            HWND window = make_window(title);
+            SetWindowLongPtrW(window, GWLP_USERDATA, (LONG_PTR)&viewer);
+            viewer.window = window;
+        });
     }
     return viewer.window;
+}
+
+void on_chain_thread(const std::function<void()> &work) {
+    if (GetCurrentThreadId() == chain_thread)
+        work();
+    else // the caller goes on answering what is sent to its own windows meanwhile
+        SendMessageW(chain_control, WM_CHAIN_RUN, 0, (LPARAM)&work);
+}
+
+void hang_chain_thread(DWORD timeout_ms) {
+    PostMessageW(chain_control, WM_CHAIN_HANG, timeout_ms, 0);
+}
+
+static LRESULT CALLBACK chain_control_proc(HWND window, UINT message, WPARAM wparam,
+                                           LPARAM lparam) {
+    if (message == WM_CHAIN_RUN) {
+        (*(const std::function<void()> *)lparam)();
+        return 0;
+    }
+    if (message == WM_CHAIN_HANG) {
+        WaitForSingleObject(wake_event, (DWORD)wparam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+static DWORD WINAPI run_chain_thread(LPVOID started) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = chain_control_proc;
+    window_class.hInstance = GetModuleHandleW(NULL);
+    window_class.lpszClassName = L"vorlent e2e chain control";
+    RegisterClassW(&window_class);
+    chain_control = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    NULL, window_class.hInstance, NULL);
+    chain_thread = GetCurrentThreadId();
+    SetEvent((HANDLE)started);
+    MSG message;
+    while (GetMessageW(&message, NULL, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
 }
 
 void reply(bool ok, const std::string &fields) {
@@ -72,7 +136,7 @@ void reply(bool ok, const std::string &fields) {
 }
 
 void pump_once(DWORD wait_ms) {
-    MsgWaitForMultipleObjects(0, NULL, FALSE, wait_ms, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(1, &viewer_news, FALSE, wait_ms, QS_ALLINPUT);
     // Everything but the next command lines, which wait for the loop in main.
     MSG message;
     while (PeekMessageW(&message, NULL, 0, WM_DRIVER_COMMAND - 1, PM_REMOVE) ||
@@ -133,12 +197,17 @@ int main(int argc, char **argv) {
     (void)argv;
     main_thread = GetCurrentThreadId();
     wake_event = CreateEventW(NULL, TRUE, FALSE, NULL);
+    viewer_news = CreateEventW(NULL, FALSE, FALSE, NULL);
     WNDCLASSW window_class = {};
     window_class.lpfnWndProc = viewer_proc;
     window_class.hInstance = GetModuleHandleW(NULL);
     window_class.lpszClassName = L"vorlent e2e driver";
     RegisterClassW(&window_class);
     owner_window = make_window(L"vorlent e2e owner");
+    HANDLE chain_started = CreateEventW(NULL, TRUE, FALSE, NULL);
+    CreateThread(NULL, 0, run_chain_thread, chain_started, 0, NULL);
+    WaitForSingleObject(chain_started, INFINITE);
+    CloseHandle(chain_started);
 
     // Make sure the thread has a queue before the reader posts to it.
     MSG message;
@@ -154,12 +223,14 @@ int main(int argc, char **argv) {
             if (words.empty())
                 continue;
             if (words[0] == "quit") {
-                for (Viewer &viewer : viewers) {
-                    if (viewer.joined)
-                        ChangeClipboardChain(viewer.window, viewer.next);
-                    if (viewer.listening)
-                        RemoveClipboardFormatListener(viewer.window);
-                }
+                on_chain_thread([] {
+                    for (Viewer &viewer : viewers) {
+                        if (viewer.joined)
+                            ChangeClipboardChain(viewer.window, viewer.next);
+                        if (viewer.listening)
+                            RemoveClipboardFormatListener(viewer.window);
+                    }
+                });
                 reply(true, "bye");
                 return 0;
             }

@@ -15,11 +15,12 @@ static DWORD number_arg(const std::vector<std::string> &words, size_t index, DWO
     return words.size() > index ? (DWORD)atol(words[index].c_str()) : fallback;
 }
 
-// hang MS: this thread stops handling messages, as a hung program does, until
-// the line "wake" or MS have passed; then it answers.
+// hang MS: the driver's threads stop handling messages, as a hung program
+// does, until the line "wake" or MS have passed; then it answers.
 void cmd_hang(const std::vector<std::string> &words) {
     DWORD timeout = number_arg(words, 1, 10000);
     ResetEvent(wake_event);
+    hang_chain_thread(timeout);
     ULONGLONG start = GetTickCount64();
     // WaitForSingleObject takes no messages: sent ones wait, and after 5 s the
     // platform counts the windows of this thread as hung.

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Runs one e2e test of vorlent.exe on the Wine desktop that desktop.py started:
+"""Runs one e2e test of vorlent.exe on a Wine desktop of desktop.py's pool
+that no other test holds, making it first when there is none free:
 
-    run_test.py --state DIR --artifacts DIR --vorlent EXE --driver EXE NAME
+    run_test.py --pool DIR --artifacts DIR --vorlent EXE --driver EXE NAME
 
 Every process the test starts is ended afterwards (wineserver -k for the
 Wine ones). Exit code 0 when every check held."""
@@ -21,7 +22,7 @@ import neighbour_tests  # noqa: E402
 import session_tests  # noqa: E402
 import shell_tests  # noqa: E402
 import soak_tests  # noqa: E402
-from desktop import Desktop  # noqa: E402
+import desktop as desktops  # noqa: E402
 from e2e_support import Failed, Test  # noqa: E402
 
 TESTS = dict(shell_tests.TESTS, **clipboard_tests.TESTS, **bad_content_tests.TESTS,
@@ -31,7 +32,7 @@ TESTS = dict(shell_tests.TESTS, **clipboard_tests.TESTS, **bad_content_tests.TES
 
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--state", "--artifacts", "--vorlent", "--driver"):
+    for option in ("--pool", "--artifacts", "--vorlent", "--driver"):
         parser.add_argument(option, required=True)
     parser.add_argument("name", choices=sorted(TESTS))
     args = parser.parse_args()
@@ -46,7 +47,8 @@ def main():
         print(line, flush=True)
         log_file.write(line + "\n")
 
-    desktop = Desktop(args.state)
+    desktop, _held = desktops.take(args.pool)  # held until this process ends
+    log("desktop %s, display %s" % (desktop.state_dir, desktop.display))
     desktop.end_wine()  # nothing left over from a test before
     test = Test(args.name, desktop, args.vorlent, args.driver, artifacts, log)
     try:

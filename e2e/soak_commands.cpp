@@ -144,6 +144,14 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase &sentine
     expect_repair(soak, sentinel.repaired, "repair after untouched text");
 }
 
+// WM_CHANGECBCHAIN that our viewers have heard, all together.
+static long chain_changes(void) {
+    long heard = 0;
+    for (const Viewer &viewer : viewers)
+        heard += viewer.changes;
+    return heard;
+}
+
 static void switch_connect(Soak &soak) {
     HWND vorlent = find_vorlent();
     // Clean text first, so that the join, which examines the clipboard at
@@ -153,10 +161,22 @@ static void switch_connect(Soak &soak) {
         ++soak.changes;
         expect_draws(soak, 1, "clean text before switching on");
     }
-    DWORD_PTR result = 0;
-    // Sent, not posted: it returns once the switch is done.
-    if (!SendMessageTimeoutW(vorlent, WM_COMMAND, 0x101, 0, SMTO_ABORTIFHUNG, 5000, &result))
-        fail(soak, "the switch was not answered");
+    // Posted, as the tray menu posts it, so that it comes after the checks
+    // vorlent has posted itself for the changes before: a sent switch
+    // overtakes them, and one that runs after the switch-off examines the
+    // change placed next. Done once the chain shows it: switched on, vorlent
+    // heads it; switched off, it has left, which the platform tells the
+    // head (a viewer of ours) unless vorlent was the head.
+    bool was_head = GetClipboardViewer() == vorlent;
+    long heard = chain_changes();
+    PostMessageW(vorlent, WM_COMMAND, 0x101, 0);
+    if (!pump_until(5000, [&] {
+            HWND head = GetClipboardViewer();
+            if (!soak.connected)
+                return head == vorlent;
+            return head != vorlent && (was_head || chain_changes() > heard);
+        }))
+        fail(soak, "the switch did not show in the chain");
     soak.connected = !soak.connected;
     ++soak.switches;
     // Joining examines the clipboard at once, but that notification reaches
@@ -224,17 +244,21 @@ static void move_member(Soak &soak, int index) {
     ++soak.chain_moves;
     Viewer &viewer = viewers[index];
     if (viewer.joined) {
-        ChangeClipboardChain(viewer.window, viewer.next);
-        viewer.joined = false;
-        viewer.next = NULL;
+        on_chain_thread([&] {
+            ChangeClipboardChain(viewer.window, viewer.next);
+            viewer.joined = false;
+            viewer.next = NULL;
+        });
         return;
     }
     HWND window = viewer_window(index);
-    viewer.joined = true;
-    soak.expected[index] = viewer.draws;
     // The platform tells the new head of the present content at once, before
     // it knows its successor: that notification goes only to it.
-    viewer.next = SetClipboardViewer(window);
+    on_chain_thread([&] {
+        viewer.joined = true;
+        soak.expected[index] = viewer.draws;
+        viewer.next = SetClipboardViewer(window);
+    });
     soak.expected[index] += 1;
     pump_until(2000, [&] { return viewer.draws >= soak.expected[index]; });
 }

@@ -33,6 +33,11 @@ int run_program_with(const std::vector<Step> &steps) {
     for (int tries = 0; tries < 500 && program_window() == NULL; ++tries)
         wait_handling_messages(10);
     EXPECT_NE(program_window(), (HWND)NULL) << "the program made no window";
+    // Its window is found while it is still being made; the program joins
+    // the chain last, once the shell has its icon, which a busy machine (or
+    // a shell that has just started) can take a while to do.
+    for (int tries = 0; tries < 1000 && GetClipboardViewer() != program_window(); ++tries)
+        wait_handling_messages(10);
     wait_handling_messages(300);
     for (const Step &step : steps) {
         step();
