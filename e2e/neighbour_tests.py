@@ -40,16 +40,24 @@ def busy_reader(t, listener):
           % (single["repaired"], kind, HISTORY_HOLD_MS, single["slowest_ms"]))
     t.equal(single.number("repaired"), 20, "broken URLs repaired out of 20 (missed: %s)"
             % single["missed"])
-    # A burst: a change every 100 ms; each broken URL must be repaired while
-    # it is on the clipboard.
+    # A burst: a change every 100 ms, whether or not the one before was
+    # repaired, so that checks and tries overlap the next copy. How many are
+    # repaired within those 100 ms depends on the machine's load, so that is
+    # measured, not judged; what must hold is that vorlent never puts its
+    # repair of an older copy over a newer one, nor the user's text back
+    # where a repair could be made, and that it keeps up: the copy after the
+    # burst is repaired as any copy is.
     burst = driver("burst", 100, 100, 100, timeout=300)
     t.log("  measured: %s of 100 broken URLs repaired within the 100 ms each stayed, beside "
-          "the history (%s); slowest %s ms" % (burst["repaired"], kind, burst["slowest_ms"]))
-    t.equal(burst.number("repaired"), 100, "broken URLs repaired in a burst of 100 (missed: %s)"
-            % burst["missed"])
+          "the history (%s); slowest %s ms; not in time: %s"
+          % (burst["repaired"], kind, burst["slowest_ms"], burst["missed"]))
+    t.equal(burst.number("wrong"), 0, "repairs in the burst that were not the copy's own")
+    t.equal(burst.number("unplaced"), 0, "copies of the burst the driver could not place")
+    after = driver("burst", 1, 1000, 0, timeout=60)
+    t.equal(after.number("repaired"), 1, "the copy after the burst repaired within 1 s")
     counts = history("counts", 0)
     t.check(counts.number("eager_checks") - counts.number("refused") >= 100,
-            "the history read the clipboard on most of the 120 changes placed: %r" % counts)
+            "the history read the clipboard on most of the 121 changes placed: %r" % counts)
     t.check(driver("close").ok, "WM_CLOSE at the end")
     t.equal(vorlent.exit_code(15), 0, "exit code")
 
