@@ -45,31 +45,34 @@ Entry *find_entry(UINT format) {
 }
 
 // At closing, the platform offers the text formats it can make from the
-// text that was set, and the locale of that text.
-bool synthesize_formats() {
+// text that was set, and the locale of that text. Returns how far that moves
+// the sequence number: as Wine counts, one for the locale and one for the
+// text formats, each when it added any.
+DWORD synthesize_formats() {
     UINT source8 = find_entry(CF_TEXT) != nullptr      ? CF_TEXT
                    : find_entry(CF_OEMTEXT) != nullptr ? CF_OEMTEXT
                                                        : 0;
     UINT source16 = find_entry(CF_UNICODETEXT) != nullptr ? CF_UNICODETEXT : 0;
     if (source8 == 0 && source16 == 0)
-        return false;
-    bool added = false;
+        return 0;
+    DWORD steps = 0;
     if (find_entry(CF_LOCALE) == nullptr) {
         const unsigned char english_us[4] = {0x09, 0x04, 0, 0}; // LCID 1033
         entries.push_back(Entry{CF_LOCALE,
                                 make_block(std::vector<unsigned char>(english_us, english_us + 4)),
                                 0, true});
-        added = true;
+        ++steps;
     }
+    bool text_added = false;
     for (UINT format : {static_cast<UINT>(CF_TEXT), static_cast<UINT>(CF_OEMTEXT),
                         static_cast<UINT>(CF_UNICODETEXT)}) {
         if (find_entry(format) != nullptr)
             continue;
         UINT from = format == CF_UNICODETEXT ? source8 : (source16 != 0 ? source16 : source8);
         entries.push_back(Entry{format, NULL, from, true});
-        added = true;
+        text_added = true;
     }
-    return added;
+    return steps + (text_added ? 1 : 0);
 }
 
 // The text of `from` in `format`, up to its terminator and with one, through
@@ -368,8 +371,8 @@ BOOL WINAPI CloseClipboard(void) {
     opener = NULL;
     // Closed first, so the chain finds the clipboard free.
     if (sequence != sequence_at_open) {
-        if (synthesizing && synthesize_formats())
-            ++sequence;
+        if (synthesizing)
+            sequence += synthesize_formats();
         announce_change();
     }
     return TRUE;

@@ -332,3 +332,49 @@ TEST_F(Clipboard, SynthesizedTextUsesTheCodePagesOfTheLocale) {
 }
 
 } // namespace
+
+namespace {
+
+// The program asks only whether the number moved (a change that the chain
+// did not bring, a notice of the same change coming round again); how far a
+// change moves it is Wine's count: one for emptying and one for each format
+// set, and at closing one for the locale and one for the text formats that
+// are made from the text set, each when any was added. Windows documents
+// only that the number changes.
+TEST_F(Clipboard, TheSequenceNumberMovesWithEachChangeOfTheContent) {
+    const std::string narrow("x", 2);
+    const std::string english_us("\x09\x04\0\0", 4);
+    struct Row {
+        const char *change;
+        std::vector<std::pair<UINT, std::string>> set; // after emptying; none: not emptied
+        bool emptied;
+        DWORD steps;
+    } rows[] = {
+        {"opened and closed", {}, false, 0},
+        {"emptied", {}, true, 1},
+        {"a private format", {{0xC301, "p"}}, true, 2},
+        {"text", {{CF_UNICODETEXT, ""}}, true, 4},
+        {"text and a private format", {{CF_UNICODETEXT, ""}, {0xC301, "p"}}, true, 5},
+        {"narrow text", {{CF_TEXT, narrow}}, true, 4},
+        {"narrow text with its locale", {{CF_TEXT, narrow}, {CF_LOCALE, english_us}}, true, 4},
+        {"text in both widths", {{CF_UNICODETEXT, ""}, {CF_TEXT, narrow}}, true, 5},
+    };
+    for (const Row &row : rows) {
+        DWORD before = GetClipboardSequenceNumber();
+        as_other([&] {
+            ASSERT_TRUE(OpenClipboard(second));
+            if (row.emptied)
+                ASSERT_TRUE(EmptyClipboard());
+            for (const auto &format : row.set) {
+                HGLOBAL block = format.first == CF_UNICODETEXT ? text_block(TEXT("x"))
+                                                               : bytes_block(format.second);
+                ASSERT_NE(SetClipboardData(format.first, block), (HANDLE)NULL) << row.change;
+            }
+            ASSERT_TRUE(CloseClipboard());
+        });
+        settle();
+        EXPECT_EQ(GetClipboardSequenceNumber() - before, row.steps) << row.change;
+    }
+}
+
+} // namespace
