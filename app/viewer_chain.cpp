@@ -4,6 +4,27 @@
 
 HWND next_viewer = NULL;
 
+// The change whose notice we pass on at this moment (1 in `passing`), and the
+// one whose notice we passed on last (1 in `passed_one`), by the clipboard's
+// sequence number: every notice of one change reads the same number.
+static int passing = 0;
+static DWORD passing_sequence = 0;
+static int passed_one = 0;
+static DWORD passed_sequence = 0;
+// 1 when the notice we pass on now came back to us meanwhile; 1 in
+// `came_back_last` when the one we passed on last did.
+static int came_back = 0;
+static int came_back_last = 0;
+
+void reset_viewer_chain(void) {
+    passing = 0;
+    passing_sequence = 0;
+    passed_one = 0;
+    passed_sequence = 0;
+    came_back = 0;
+    came_back_last = 0;
+}
+
 void join_viewer_chain(HWND window) {
     HWND former_head = SetClipboardViewer(window);
     // Still the head after a leave that did not take: following ourselves
@@ -13,11 +34,14 @@ void join_viewer_chain(HWND window) {
 }
 
 void rejoin_viewer_chain(HWND window) {
-    // The members behind us still follow us. The former head is no live
-    // window, or someone joined the empty chain meanwhile and now follows us.
+    // The members behind us still follow us: we keep our successor. A window
+    // that became the head meanwhile joined in front of us, and may follow
+    // us itself (another program that heals the chain as we do); following
+    // it could close a circle. Only with no successor left do we take it.
     HWND former_head = SetClipboardViewer(window);
-    if (former_head != window && IsWindow(former_head))
-        next_viewer = former_head;
+    if (IsWindow(next_viewer))
+        return;
+    next_viewer = former_head != window && IsWindow(former_head) ? former_head : NULL;
 }
 
 void leave_viewer_chain(HWND window) {
@@ -27,6 +51,8 @@ void leave_viewer_chain(HWND window) {
     HWND follower = IsWindow(next_viewer) ? next_viewer : NULL;
     ChangeClipboardChain(window, follower);
     next_viewer = NULL;
+    passed_one = 0;
+    came_back_last = 0;
     stop_chain_watchdog(window);
 }
 
@@ -43,13 +69,55 @@ static void pass_on(UINT message, WPARAM wparam, LPARAM lparam) {
                         forward_timeout_ms, &result);
 }
 
+void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam) {
+    if (next_viewer == NULL)
+        return;
+    // A second notice of a change we passed on already (a member in front
+    // joining, a late notice after the watchdog's): those behind us heard it.
+    if (passed_one && sequence == passed_sequence)
+        return;
+    // Our successor heads the chain: it joined again in front of us, and
+    // everything we pass it would come back round to us.
+    if (next_viewer == GetClipboardViewer()) {
+        next_viewer = NULL;
+        return;
+    }
+    passed_one = 1;
+    passed_sequence = sequence;
+    // A notice of a new change may come while we wait (a member behind us
+    // rewrites the clipboard inside its notice); its own pass nests in this.
+    int outer_passing = passing;
+    DWORD outer_sequence = passing_sequence;
+    int outer_came_back = came_back;
+    passing = 1;
+    passing_sequence = sequence;
+    came_back = 0;
+    pass_on(WM_DRAWCLIPBOARD, wparam, lparam);
+    // Back twice in a row: our successor leads round to us, and following it
+    // no more ends the circle. Once alone proves nothing: a member in front
+    // that joins again at the head passes us its joining notice, of this
+    // same change, and that may come while we pass it on.
+    if (came_back && came_back_last)
+        next_viewer = NULL;
+    came_back_last = came_back;
+    passing = outer_passing;
+    passing_sequence = outer_sequence;
+    came_back = outer_came_back;
+}
+
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
+    DWORD sequence = GetClipboardSequenceNumber();
+    if (passing && sequence == passing_sequence) {
+        // This change's notice came back to us while we pass it on: it goes
+        // no further, and its check is posted already.
+        came_back = 1;
+        return 0;
+    }
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
     note_chain_notice(window);
     PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam);
-    if (next_viewer != NULL)
-        pass_on(WM_DRAWCLIPBOARD, wparam, lparam);
+    pass_change_on(sequence, wparam, lparam);
     return 0;
 }
 

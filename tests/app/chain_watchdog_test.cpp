@@ -244,6 +244,89 @@ TEST_F(ChainWatchdog, ForgedTimerAndListenerNoticesDoNothing) {
     EXPECT_EQ(run_program(), 0);
 }
 
+// Another program that heals the chain as vorlent does (a second vorlent,
+// on a second desktop of the session), in front of vorlent, joins again at
+// the head, keeping vorlent as its successor, at the very moment vorlent
+// joins again too. Following it would close a circle; vorlent keeps its
+// own successor.
+TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
+    support::ChainMember behind, other;
+    join_member(behind, u"behind");
+    size_t heard_before = 0;
+    hosted::add_step_at(100, "another healer joins in front, then a member that crashes", [&] {
+        join_member(other, u"other healer");
+        ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
+        ASSERT_EQ(chain(), std::vector<HWND>{}) << describe(chain());
+    });
+    hosted::add_step_at(1000, "copy a broken URL", [&] {
+        // The other healer's own watchdog fires with vorlent's.
+        hosted::before_call(hosted::Call::SetClipboardViewer, [&] {
+            ASSERT_EQ(hosted::clipboard_viewer(), (HWND)NULL);
+            SetClipboardViewer(other.window); // keeping vorlent as its successor
+        });
+        heard_before = behind.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+    });
+    hosted::add_step_at(2000, "look, copy again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), behind.window})) << describe(chain());
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again/\r\nx"));
+    });
+    hosted::add_step_at(2001, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
+        // The broken URL (from the other healer's joining, through vorlent),
+        // its repair, the second copy and its repair.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 4u);
+        EXPECT_EQ(heard_twice(behind, heard_before), "");
+        EXPECT_EQ(other.came_round, 0);
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// A program in front of vorlent that heals the chain joins again at the head
+// at the moment vorlent, having joined again first, passes the change on: its
+// joining notice, of this same change, reaches vorlent inside that pass, as
+// if it had come round. It did not: the member behind stays vorlent's
+// successor and hears every change once.
+TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCircle) {
+    support::ChainMember behind, healer;
+    join_member(behind, u"behind");
+    size_t heard_before = 0;
+    hosted::add_step_at(100, "a healer joins in front, then a member that crashes", [&] {
+        join_member(healer, u"healer");
+        ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
+        heard_before = behind.sequences.size();
+    });
+    hosted::add_step_at(1000, "copy a broken URL", [&] {
+        // Once vorlent has joined again and passes the change on.
+        behind.on_change = [&](HWND) {
+            behind.on_change = nullptr;
+            ASSERT_EQ(hosted::clipboard_viewer(), main_window());
+            support::join_again_at_the_head(&healer);
+        };
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+    });
+    hosted::add_step_at(2000, "look, copy again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window(), behind.window}))
+            << describe(chain());
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"plain words"));
+    });
+    hosted::add_step_at(2100, "copy a broken URL again",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again")); });
+    hosted::add_step_at(2200, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again") << shown(hosted::clipboard_text());
+        // The broken URL, its repair, the plain words, the second URL and its repair.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
+        EXPECT_EQ(heard_twice(behind, heard_before), "");
+        EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window(), behind.window}))
+            << describe(chain());
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
 // A WM_CHANGECBCHAIN that names vorlent itself as the follower, forged or
 // sent by a faulty member: vorlent keeps its successor and passes it on to
 // nobody, so no member follows vorlent, and it never follows itself.
