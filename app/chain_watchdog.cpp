@@ -75,7 +75,7 @@ LRESULT on_chain_watchdog(HWND window) {
         // that is gone: joining in front of the head could close a circle
         // through it back to us. This change is checked anyway, and the
         // members behind us, cut off with us, hear of it from us.
-        PostMessageW(window, WM_CLIPBOARD_CHECK, 0, 0);
+        post_clipboard_check(window, 0, 0);
         pass_change_on(sequence, 0, 0);
     }
     return 0;

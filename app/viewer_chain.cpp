@@ -15,6 +15,8 @@ static DWORD passed_sequence = 0;
 // `came_back_last` when the one we passed on last did.
 static int came_back = 0;
 static int came_back_last = 0;
+// Checks this window posted to itself and has not handled yet.
+static int own_checks_waiting = 0;
 
 void reset_viewer_chain(void) {
     passing = 0;
@@ -23,6 +25,7 @@ void reset_viewer_chain(void) {
     passed_sequence = 0;
     came_back = 0;
     came_back_last = 0;
+    own_checks_waiting = 0;
 }
 
 void join_viewer_chain(HWND window) {
@@ -105,7 +108,26 @@ void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam) {
     came_back = outer_came_back;
 }
 
+void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam) {
+    if (PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam))
+        ++own_checks_waiting;
+}
+
+LRESULT on_clipboard_check(HWND window) {
+    // Switched off, only a check we posted before the switch runs. Anyone
+    // can post this message; what it carries proves nothing.
+    if (own_checks_waiting > 0)
+        --own_checks_waiting;
+    else if (!watching())
+        return 0;
+    return process_clipboard(window);
+}
+
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
+    // Switched off we are no member, whoever still tells us: a member that
+    // missed our leave, or a forged notice.
+    if (!watching())
+        return 0;
     DWORD sequence = GetClipboardSequenceNumber();
     if (passing && sequence == passing_sequence) {
         // This change's notice came back to us while we pass it on: it goes
@@ -116,7 +138,7 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
     note_chain_notice(window);
-    PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam);
+    post_clipboard_check(window, wparam, lparam);
     pass_change_on(sequence, wparam, lparam);
     return 0;
 }

@@ -62,6 +62,10 @@ void rejoin_viewer_chain(HWND window);
 // successor, unless it heard of that change from us already, or heads the
 // chain: we follow it no more then.
 void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam);
+// The deferred check: posted by us, counted until handled. Switched off, a
+// check that we did not post examines nothing. Returns 0.
+void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT on_clipboard_check(HWND window);
 
 // The watchdog beside the chain: while we are in it we are also a clipboard
 // format listener, which hears of every change from the platform itself. A
