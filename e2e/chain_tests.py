@@ -196,7 +196,7 @@ class Round:
 
     def finish(self, excused=()):
         """excused: members that the other program dropped from the chain."""
-        circle = deaf = False
+        circle = doubled = deaf = False
         for member, now, last_heard in self.known:
             if member.name not in excused and last_heard != now:
                 deaf = True
@@ -214,36 +214,45 @@ class Round:
                 self.rounds.joinings += 1
                 self.notes.append("%s heard of change %d from both joinings"
                                   % (member.name, self.headless))
-            if notices > self.changes + extra or came_round > headless_came_round:
-                circle = True
+            came_round_here = came_round > headless_came_round
+            twice = notices > self.changes + extra
+            circle, doubled = circle or came_round_here, doubled or twice
+            if came_round_here or twice:
                 self.notes.append("%s: %d notices for %d changes, %d of them while it passed"
                                   " that change on (%d deep)"
                                   % (member.name, notices, self.changes, came_round,
                                      after.number("deepest")))
         self.rounds.rounds += 1
         self.rounds.circles += circle
+        self.rounds.doubled += doubled and not circle
         self.rounds.deaf += deaf
         self.t.log("  round %d: %s" % (self.number, "; ".join(self.notes) or "clean"))
 
 
 class Rounds:
-    """The tally of the rounds: those with a circle, those with a deaf
-    member, the broken URLs left, the repairs' times."""
+    """The tally of the rounds: those with a circle, those in which a member
+    heard of a change twice otherwise, those with a deaf member, the broken
+    URLs left, the repairs' times."""
 
     def __init__(self, t, what):
         self.t, self.what = t, what
-        self.rounds = self.circles = self.deaf = self.unrepaired = self.joinings = 0
+        self.rounds = self.circles = self.doubled = self.deaf = self.unrepaired = 0
+        self.joinings = 0
         self.repair_ms = []
 
     def report(self):
         t = self.t
         ms = sorted(self.repair_ms)
-        t.log("  measured: %s: %d rounds: %d with a circle, %d with a deaf member, %d broken URLs"
-              " left; %d times a member heard of the change made without a head from both"
-              " joinings; repaired %s ms after the change (median %s)"
-              % (self.what, self.rounds, self.circles, self.deaf, self.unrepaired, self.joinings,
-                 "%d-%d" % (ms[0], ms[-1]) if ms else "-", ms[len(ms) // 2] if ms else "-"))
+        t.log("  measured: %s: %d rounds: %d with a circle, %d more with a change heard twice,"
+              " %d with a deaf member, %d broken URLs left; %d times a member heard of the"
+              " change made without a head from both joinings; repaired %s ms after the change"
+              " (median %s)"
+              % (self.what, self.rounds, self.circles, self.doubled, self.deaf, self.unrepaired,
+                 self.joinings, "%d-%d" % (ms[0], ms[-1]) if ms else "-",
+                 ms[len(ms) // 2] if ms else "-"))
         t.equal(self.circles, 0, "%s: rounds in which a notice went round" % self.what)
+        t.equal(self.doubled, 0, "%s: rounds in which a member heard of a change twice"
+                % self.what)
         t.equal(self.deaf, 0, "%s: rounds in which a member did not hear of a change" % self.what)
         t.equal(self.unrepaired, 0, "%s: broken URLs not repaired within %d ms"
                 % (self.what, HEALED_WITHIN_MS))
