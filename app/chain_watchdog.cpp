@@ -76,7 +76,7 @@ LRESULT on_chain_watchdog(HWND window) {
         // through it back to us. This change is checked anyway, and the
         // members behind us, cut off with us, hear of it from us.
         post_clipboard_check(window, 0, 0);
-        pass_change_on(sequence, 0, 0);
+        pass_change_on(window, sequence, 0, 0);
     }
     return 0;
 }

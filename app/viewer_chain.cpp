@@ -4,27 +4,24 @@
 
 HWND next_viewer = NULL;
 
-// The change whose notice we pass on at this moment (1 in `passing`), and the
-// one whose notice we passed on last (1 in `passed_one`), by the clipboard's
-// sequence number: every notice of one change reads the same number.
+// The notice we pass on at this moment (1 in `passing`): the change, by the
+// clipboard's sequence number, and the mark it carries in lParam. The
+// platform's notices carry 0 there, which nobody reads, and members pass it
+// on unchanged; we put our window on one that carries no mark yet. Our own
+// notice coming back to us bears the mark we passed on, and reads the same
+// number; a notice of another change, or from a member in front that
+// joined at the head meanwhile, does not, even when it comes while we pass
+// ours on, and even when it reads the same number because we read it late.
 static int passing = 0;
 static DWORD passing_sequence = 0;
-static int passed_one = 0;
-static DWORD passed_sequence = 0;
-// 1 when the notice we pass on now came back to us meanwhile; 1 in
-// `came_back_last` when the one we passed on last did.
-static int came_back = 0;
-static int came_back_last = 0;
+static LPARAM passing_mark = 0;
 // Checks this window posted to itself and has not handled yet.
 static int own_checks_waiting = 0;
 
 void reset_viewer_chain(void) {
     passing = 0;
     passing_sequence = 0;
-    passed_one = 0;
-    passed_sequence = 0;
-    came_back = 0;
-    came_back_last = 0;
+    passing_mark = 0;
     own_checks_waiting = 0;
 }
 
@@ -54,8 +51,6 @@ void leave_viewer_chain(HWND window) {
     HWND follower = IsWindow(next_viewer) ? next_viewer : NULL;
     ChangeClipboardChain(window, follower);
     next_viewer = NULL;
-    passed_one = 0;
-    came_back_last = 0;
     stop_chain_watchdog(window);
 }
 
@@ -72,12 +67,8 @@ static void pass_on(UINT message, WPARAM wparam, LPARAM lparam) {
                         forward_timeout_ms, &result);
 }
 
-void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam) {
+void pass_change_on(HWND window, DWORD sequence, WPARAM wparam, LPARAM lparam) {
     if (next_viewer == NULL)
-        return;
-    // A second notice of a change we passed on already (a member in front
-    // joining, a late notice after the watchdog's): those behind us heard it.
-    if (passed_one && sequence == passed_sequence)
         return;
     // Our successor heads the chain: it joined again in front of us, and
     // everything we pass it would come back round to us.
@@ -85,27 +76,18 @@ void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam) {
         next_viewer = NULL;
         return;
     }
-    passed_one = 1;
-    passed_sequence = sequence;
     // A notice of a new change may come while we wait (a member behind us
     // rewrites the clipboard inside its notice); its own pass nests in this.
     int outer_passing = passing;
     DWORD outer_sequence = passing_sequence;
-    int outer_came_back = came_back;
+    LPARAM outer_mark = passing_mark;
     passing = 1;
     passing_sequence = sequence;
-    came_back = 0;
-    pass_on(WM_DRAWCLIPBOARD, wparam, lparam);
-    // Back twice in a row: our successor leads round to us, and following it
-    // no more ends the circle. Once alone proves nothing: a member in front
-    // that joins again at the head passes us its joining notice, of this
-    // same change, and that may come while we pass it on.
-    if (came_back && came_back_last)
-        next_viewer = NULL;
-    came_back_last = came_back;
+    passing_mark = lparam != 0 ? lparam : (LPARAM)window;
+    pass_on(WM_DRAWCLIPBOARD, wparam, passing_mark);
     passing = outer_passing;
     passing_sequence = outer_sequence;
-    came_back = outer_came_back;
+    passing_mark = outer_mark;
 }
 
 void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam) {
@@ -129,17 +111,18 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
     if (!watching())
         return 0;
     DWORD sequence = GetClipboardSequenceNumber();
-    if (passing && sequence == passing_sequence) {
-        // This change's notice came back to us while we pass it on: it goes
-        // no further, and its check is posted already.
-        came_back = 1;
+    if (passing && lparam == passing_mark && sequence == passing_sequence) {
+        // The notice we pass on came back to us: our successor leads round
+        // to us. It goes no further (its check is posted already), and we
+        // follow that successor no more.
+        next_viewer = NULL;
         return 0;
     }
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
     note_chain_notice(window);
     post_clipboard_check(window, wparam, lparam);
-    pass_change_on(sequence, wparam, lparam);
+    pass_change_on(window, sequence, wparam, lparam);
     return 0;
 }
 

@@ -59,9 +59,8 @@ LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam);
 // Back at the head of a chain whose head is gone, keeping our successor.
 void rejoin_viewer_chain(HWND window);
 // Passes the notice of the change with this sequence number on to our
-// successor, unless it heard of that change from us already, or heads the
-// chain: we follow it no more then.
-void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam);
+// successor, unless it heads the chain: we follow it no more then.
+void pass_change_on(HWND window, DWORD sequence, WPARAM wparam, LPARAM lparam);
 // The deferred check: posted by us, counted until handled. Switched off, a
 // check that we did not post examines nothing. Returns 0.
 void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam);

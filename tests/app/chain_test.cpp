@@ -508,4 +508,80 @@ TEST_F(ChainTest, AChangeMadeInsideANoticeIsPassedOnAsANewChange) {
     EXPECT_EQ(run_program(), 0);
 }
 
+// A member in front of vorlent passes on the notice of a change made while
+// vorlent still passed the one before it on. vorlent read the clipboard's
+// number of both late, so both read the same; the second came from in
+// front, not round through vorlent, and goes on to the member behind.
+TEST_F(ChainTest, ANoticeFromInFrontThatReadsTheSameNumberIsNoCircle) {
+    support::ChainMember behind;
+    join_member(behind, u"behind");
+    // The member in front: at the first copy, its program is busy while a
+    // second copy is made, and passes the second copy's notice on only later.
+    struct Front {
+        HWND window = NULL;
+        HWND next = NULL;
+        bool busy = false;
+        bool armed = false;
+        std::vector<std::pair<WPARAM, LPARAM>> held;
+    } front;
+    front.window = desktop_test::make_window(
+        [&front](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_DRAWCLIPBOARD) {
+                if (front.busy) {
+                    front.held.emplace_back(wparam, lparam);
+                    return 0;
+                }
+                if (front.armed) {
+                    front.armed = false;
+                    front.busy = true;
+                    EXPECT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://second/\r\nx"));
+                    front.busy = false;
+                }
+                if (front.next != NULL)
+                    SendMessageW(front.next, message, wparam, lparam);
+                return 0;
+            }
+            if (message == WM_CHANGECBCHAIN) {
+                if ((HWND)wparam == front.next)
+                    front.next = (HWND)lparam;
+                else if (front.next != NULL)
+                    SendMessageW(front.next, message, wparam, lparam);
+                return 0;
+            }
+            return DefWindowProcW(window, message, wparam, lparam);
+        },
+        u"front");
+    // Its held notice reaches vorlent while vorlent passes the first one on.
+    behind.on_change = [&front](HWND) {
+        while (!front.held.empty()) {
+            auto notice = front.held.front();
+            front.held.erase(front.held.begin());
+            SendMessageW(front.next, WM_DRAWCLIPBOARD, notice.first, notice.second);
+        }
+    };
+    size_t heard_before = 0;
+    step("the member in front joins; copy", [&] {
+        front.next = SetClipboardViewer(front.window);
+        add_custom_member(front.window, &front.next);
+        front.armed = true;
+        heard_before = behind.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words"));
+    });
+    step("look, copy again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://second/x") << shown(hosted::clipboard_text());
+        // The two copies and the repair.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 3u);
+        EXPECT_EQ(chain(), (std::vector<HWND>{front.window, main_window(), behind.window}))
+            << describe(chain());
+        heard_before = behind.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://third"));
+    });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://third") << shown(hosted::clipboard_text());
+        EXPECT_EQ(behind.sequences.size() - heard_before, 2u) << "the copy and its repair";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
 } // namespace

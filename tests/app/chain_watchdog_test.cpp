@@ -351,6 +351,7 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
     support::ChainMember behind, other;
     join_member(behind, u"behind");
     size_t heard_before = 0;
+    DWORD copied = 0;
     hosted::add_step_at(100, "another healer joins in front, then a member that crashes", [&] {
         join_member(other, u"other healer");
         ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
@@ -364,6 +365,7 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
         });
         heard_before = behind.sequences.size();
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        copied = hosted::clipboard_sequence();
     });
     hosted::add_step_at(2000, "look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
@@ -372,10 +374,11 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
     });
     hosted::add_step_at(2001, "look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
-        // The broken URL (from the other healer's joining, through vorlent),
-        // its repair, the second copy and its repair.
-        EXPECT_EQ(behind.sequences.size() - heard_before, 4u);
-        EXPECT_EQ(heard_twice(behind, heard_before), "");
+        // The broken URL from each joining, the other healer's (through
+        // vorlent) and vorlent's own; its repair, the second copy and its
+        // repair once each.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
+        EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
         EXPECT_EQ(other.came_round, 0);
     });
     close_at_end();
@@ -384,13 +387,14 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
 
 // A program in front of vorlent that heals the chain joins again at the head
 // at the moment vorlent, having joined again first, passes the change on: its
-// joining notice, of this same change, reaches vorlent inside that pass, as
-// if it had come round. It did not: the member behind stays vorlent's
-// successor and hears every change once.
+// joining notice, of this same change, reaches vorlent inside that pass. It
+// did not come round: vorlent passes it on, and the member behind stays its
+// successor.
 TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCircle) {
     support::ChainMember behind, healer;
     join_member(behind, u"behind");
     size_t heard_before = 0;
+    DWORD copied = 0;
     hosted::add_step_at(100, "a healer joins in front, then a member that crashes", [&] {
         join_member(healer, u"healer");
         ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
@@ -404,6 +408,7 @@ TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCirc
             support::join_again_at_the_head(&healer);
         };
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        copied = hosted::clipboard_sequence();
     });
     hosted::add_step_at(2000, "look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
@@ -415,9 +420,10 @@ TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCirc
                         [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again")); });
     hosted::add_step_at(2200, "look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"http://again") << shown(hosted::clipboard_text());
-        // The broken URL, its repair, the plain words, the second URL and its repair.
-        EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
-        EXPECT_EQ(heard_twice(behind, heard_before), "");
+        // The broken URL from each joining, vorlent's and the healer's; its
+        // repair, the plain words, the second URL and its repair once each.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 6u);
+        EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
         EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window(), behind.window}))
             << describe(chain());
     });

@@ -226,10 +226,9 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
         EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 1) << describe(walk);
         EXPECT_EQ(walk.front(), main_window()) << describe(walk);
         if (GetParam().missed_leave) {
-            // It follows vorlent: the notices of the repair at joining and of
-            // this copy came back to vorlent, which then follows it no more.
-            // It heard this copy once, and the copy's repair not.
-            EXPECT_EQ(front.draws - front_draws, 1);
+            // It follows vorlent: the notice of the repair at joining came
+            // back to vorlent, which then follows it no more.
+            EXPECT_EQ(front.draws, front_draws);
             EXPECT_EQ(walk, std::vector<HWND>{main_window()}) << describe(walk);
         } else {
             EXPECT_EQ(walk, (std::vector<HWND>{main_window(), behind})) << describe(walk);
