@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "../support/chain_member.h"
 #include "clipboard_helpers.h"
@@ -148,28 +149,43 @@ TEST_F(Chain, AMemberLeavingInTheMiddleOfAForwardTellsTheHeadWhileItForwards) {
 }
 
 // A member that passes every change on as the program does (a send that
-// handles what is sent to its thread while it waits, given up after 1 s),
-// and records each notice: the clipboard's number, and the number of the
-// change it was passing on at that moment (0: none).
+// handles what is sent to its thread while it waits, given up after 1 s,
+// with its window as the mark in lParam of a notice that carries none), and
+// records each notice: the clipboard's number, the number of the change it
+// was passing on at that moment (0: none), and lParam.
+struct Heard {
+    DWORD sequence;
+    DWORD passing;
+    LPARAM lparam;
+    bool operator==(const Heard &other) const {
+        return sequence == other.sequence && passing == other.passing && lparam == other.lparam;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Heard &heard) {
+    return out << "{number " << heard.sequence << ", passing " << heard.passing << ", lParam "
+               << heard.lparam << "}";
+}
+
 struct Forwarder {
     HWND window = NULL;
     HWND next = NULL;
     DWORD passing = 0;
-    std::vector<std::pair<DWORD, DWORD>> heard;
+    std::vector<Heard> heard;
 };
 
 LRESULT forwarder_proc(Forwarder *member, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message != WM_DRAWCLIPBOARD)
         return DefWindowProcW(window, message, wparam, lparam);
     DWORD sequence = GetClipboardSequenceNumber();
-    member->heard.emplace_back(sequence, member->passing);
+    member->heard.push_back(Heard{sequence, member->passing, lparam});
     if (member->next == NULL || sequence == member->passing)
         return 0; // this change's notice came round: it goes no further
     DWORD outer = member->passing;
     member->passing = sequence;
     DWORD_PTR result;
-    SendMessageTimeoutW(member->next, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000,
-                        &result);
+    SendMessageTimeoutW(member->next, message, wparam, lparam != 0 ? lparam : (LPARAM)window,
+                        SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &result);
     member->passing = outer;
     return 0;
 }
@@ -204,10 +220,11 @@ TEST_F(Circle, ANoticeThatComesRoundReachesTheMemberInsideItsOwnForward) {
     ASSERT_TRUE(other_copies_text(NULL, TEXT("round")));
     settle();
     ASSERT_EQ(head.heard.size(), 2u);
-    DWORD change = head.heard[0].first;
-    EXPECT_EQ(head.heard[0].second, 0u) << "the platform's notice came inside a forward";
-    EXPECT_EQ(head.heard[1], std::make_pair(change, change))
-        << "it came back after the forward, or with another number";
+    DWORD change = head.heard[0].sequence;
+    EXPECT_EQ(head.heard[0], (Heard{change, 0, 0}))
+        << "the platform's notice came inside a forward, or carries something in lParam";
+    EXPECT_EQ(head.heard[1], (Heard{change, change, (LPARAM)head.window}))
+        << "it came back after the forward, with another number, or without the mark";
     EXPECT_EQ(behind.draws - drawn, 1);
     EXPECT_EQ(behind.sequences.back(), change) << "every member reads one number for one change";
     EXPECT_EQ(GetClipboardSequenceNumber(), change);
@@ -236,10 +253,11 @@ TEST_F(Circle, AChangeMadeInsideANoticeReachesTheHeadInsideItsForwardWithANewNum
     settle();
     EXPECT_EQ(clipboard_text(), TEXT("second"));
     ASSERT_EQ(head.heard.size(), 2u);
-    DWORD first = head.heard[0].first, second = head.heard[1].first;
-    EXPECT_EQ(head.heard[0].second, 0u);
-    EXPECT_EQ(head.heard[1].second, first) << "the rewrite's notice came after the forward";
+    DWORD first = head.heard[0].sequence, second = head.heard[1].sequence;
+    EXPECT_EQ(head.heard[0].passing, 0u);
+    EXPECT_EQ(head.heard[1].passing, first) << "the rewrite's notice came after the forward";
     EXPECT_GT(second, first) << "a new change, a new number";
+    EXPECT_EQ(head.heard[1].lparam, 0) << "the platform's notice carries something in lParam";
     EXPECT_EQ(behind.sequences, (std::vector<DWORD>{behind.sequences[0], first, second}));
     EXPECT_EQ(behind.came_round, 0);
 }
