@@ -161,13 +161,18 @@ class Round:
     more notices than there were changes, or one of a change while it
     passes that change on: that notice came round.
 
-    The change made while the chain has no head reaches nobody through the
+    A program that joins again at the head is sent a notice of its joining
+    by the platform, and passes it on: each member behind it may hear of
+    one change once more for each time the healing program joined. The
+    change made while the chain has no head reaches nobody through the
     chain; each program that joins again passes it on from its joining, so a
     member may hear of that change from both, the second time perhaps while
-    it passes the first on. That one notice more is counted apart."""
+    it passes the first on."""
 
-    def __init__(self, rounds, number, members):
+    def __init__(self, rounds, number, members, healer=None):
         self.rounds, self.t, self.number, self.members = rounds, rounds.t, number, members
+        self.healer = healer
+        self.heals_before = healer("counts").number("heals") if healer else 0
         self.before = {m.name: m("counts") for m in members}
         self.changes = 0
         self.headless = None
@@ -197,6 +202,7 @@ class Round:
     def finish(self, excused=()):
         """excused: members that the other program dropped from the chain."""
         circle = doubled = deaf = False
+        heals = self.healer("counts").number("heals") - self.heals_before if self.healer else 0
         for member, now, last_heard in self.known:
             if member.name not in excused and last_heard != now:
                 deaf = True
@@ -209,11 +215,11 @@ class Round:
                 (before.number("draws") - before.number("own_joinings"))
             came_round = after.number("came_round") - before.number("came_round")
             headless, headless_came_round = member.heard_round(self.headless)
-            extra = 1 if headless == 2 else 0
-            if extra:
+            if headless == 2:
                 self.rounds.joinings += 1
                 self.notes.append("%s heard of change %d from both joinings"
                                   % (member.name, self.headless))
+            extra = max(heals if member is not self.healer else 0, 1 if headless == 2 else 0)
             came_round_here = came_round > headless_came_round
             twice = notices > self.changes + extra
             circle, doubled = circle or came_round_here, doubled or twice
@@ -298,7 +304,7 @@ def heal_round(t, rounds, number, behind, healer, dying, healer_in_front):
         healer("join", HEAL_DELAYS_MS[number], THEN_MS[number % 2])
         t.must(driver("knock", "connect").ok, "vorlent switched on")
     crash_the_head(t, dying, number)
-    current = Round(rounds, number, [behind, healer])
+    current = Round(rounds, number, [behind, healer], healer)
     round_of_changes(current, number)
     # The healer drops its successor when it joins again: the member behind
     # is excused if that was it.
@@ -449,10 +455,10 @@ def test_chain_switched_off(t):
     repair = int(front("counts")["seq"])
     t.equal(driver("read").text("text"), "http://x/on-again", "text after the repair")
     t.equal(front("counts").number("came_round"), came_round, "no notice went round")
-    # It follows vorlent: the notices of the repair at joining and of this
-    # copy came back to vorlent, which then follows it no more.
-    t.equal((front.heard(seq), front.heard(repair)), (1, 0),
-            "the member in front heard of the copy once, and not of its repair")
+    # It follows vorlent: the notice of the repair at joining came back to
+    # vorlent, which then follows it no more.
+    t.equal((front.heard(seq), front.heard(repair)), (0, 0),
+            "the member in front, which follows vorlent, hears of the copy and its repair no more")
     ping = driver("ping", 1000)
     t.check(ping.ok and int(ping["ms"]) <= 100, "vorlent answers a sent WM_NULL at once: %r" % ping)
 
