@@ -71,9 +71,12 @@ LRESULT on_chain_watchdog(HWND window) {
         // head brings this change's notice, and its check, at once.
         rejoin_viewer_chain(window);
     } else {
-        // A live head that passes nothing on: joining in front of it could
-        // close a circle through it back to us. This change is checked anyway.
-        PostMessageW(window, WM_CLIPBOARD_CHECK, 0, 0);
+        // A live head that passes nothing on, or a member between it and us
+        // that is gone: joining in front of the head could close a circle
+        // through it back to us. This change is checked anyway, and the
+        // members behind us, cut off with us, hear of it from us.
+        post_clipboard_check(window, 0, 0);
+        pass_change_on(window, sequence, 0, 0);
     }
     return 0;
 }

@@ -92,7 +92,7 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
     case WM_TRAY_CALLBACK:
         return on_tray_callback(window, wparam, lparam);
     case WM_CLIPBOARD_CHECK:
-        return process_clipboard(window);
+        return on_clipboard_check(window);
     default:
         return DefWindowProcW(window, message, wparam, lparam);
     }

@@ -4,6 +4,27 @@
 
 HWND next_viewer = NULL;
 
+// The notice we pass on at this moment (1 in `passing`): the change, by the
+// clipboard's sequence number, and the mark it carries in lParam. The
+// platform's notices carry 0 there, which nobody reads, and members pass it
+// on unchanged; we put our window on one that carries no mark yet. Our own
+// notice coming back to us bears the mark we passed on, and reads the same
+// number; a notice of another change, or from a member in front that
+// joined at the head meanwhile, does not, even when it comes while we pass
+// ours on, and even when it reads the same number because we read it late.
+static int passing = 0;
+static DWORD passing_sequence = 0;
+static LPARAM passing_mark = 0;
+// Checks this window posted to itself and has not handled yet.
+static int own_checks_waiting = 0;
+
+void reset_viewer_chain(void) {
+    passing = 0;
+    passing_sequence = 0;
+    passing_mark = 0;
+    own_checks_waiting = 0;
+}
+
 void join_viewer_chain(HWND window) {
     HWND former_head = SetClipboardViewer(window);
     // Still the head after a leave that did not take: following ourselves
@@ -13,11 +34,14 @@ void join_viewer_chain(HWND window) {
 }
 
 void rejoin_viewer_chain(HWND window) {
-    // The members behind us still follow us. The former head is no live
-    // window, or someone joined the empty chain meanwhile and now follows us.
+    // The members behind us still follow us: we keep our successor. A window
+    // that became the head meanwhile joined in front of us, and may follow
+    // us itself (another program that heals the chain as we do); following
+    // it could close a circle. Only with no successor left do we take it.
     HWND former_head = SetClipboardViewer(window);
-    if (former_head != window && IsWindow(former_head))
-        next_viewer = former_head;
+    if (IsWindow(next_viewer))
+        return;
+    next_viewer = former_head != window && IsWindow(former_head) ? former_head : NULL;
 }
 
 void leave_viewer_chain(HWND window) {
@@ -43,13 +67,62 @@ static void pass_on(UINT message, WPARAM wparam, LPARAM lparam) {
                         forward_timeout_ms, &result);
 }
 
+void pass_change_on(HWND window, DWORD sequence, WPARAM wparam, LPARAM lparam) {
+    if (next_viewer == NULL)
+        return;
+    // Our successor heads the chain: it joined again in front of us, and
+    // everything we pass it would come back round to us.
+    if (next_viewer == GetClipboardViewer()) {
+        next_viewer = NULL;
+        return;
+    }
+    // A notice of a new change may come while we wait (a member behind us
+    // rewrites the clipboard inside its notice); its own pass nests in this.
+    int outer_passing = passing;
+    DWORD outer_sequence = passing_sequence;
+    LPARAM outer_mark = passing_mark;
+    passing = 1;
+    passing_sequence = sequence;
+    passing_mark = lparam != 0 ? lparam : (LPARAM)window;
+    pass_on(WM_DRAWCLIPBOARD, wparam, passing_mark);
+    passing = outer_passing;
+    passing_sequence = outer_sequence;
+    passing_mark = outer_mark;
+}
+
+void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam) {
+    if (PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam))
+        ++own_checks_waiting;
+}
+
+LRESULT on_clipboard_check(HWND window) {
+    // Switched off, only a check we posted before the switch runs. Anyone
+    // can post this message; what it carries proves nothing.
+    if (own_checks_waiting > 0)
+        --own_checks_waiting;
+    else if (!watching())
+        return 0;
+    return process_clipboard(window);
+}
+
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
+    // Switched off we are no member, whoever still tells us: a member that
+    // missed our leave, or a forged notice.
+    if (!watching())
+        return 0;
+    DWORD sequence = GetClipboardSequenceNumber();
+    if (passing && lparam == passing_mark && sequence == passing_sequence) {
+        // The notice we pass on came back to us: our successor leads round
+        // to us. It goes no further (its check is posted already), and we
+        // follow that successor no more.
+        next_viewer = NULL;
+        return 0;
+    }
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
     note_chain_notice(window);
-    PostMessageW(window, WM_CLIPBOARD_CHECK, wparam, lparam);
-    if (next_viewer != NULL)
-        pass_on(WM_DRAWCLIPBOARD, wparam, lparam);
+    post_clipboard_check(window, wparam, lparam);
+    pass_change_on(window, sequence, wparam, lparam);
     return 0;
 }
 

@@ -34,6 +34,7 @@ extern int window_set_up; // 1 from a successful set-up to the teardown: running
 // Each part's own state back to that of a new process, for a host that runs
 // the program more than once in one process (the hosted tests).
 void reset_clipboard_rewrite(void);
+void reset_viewer_chain(void);
 void reset_chain_watchdog(void);
 void reset_tray_icon(void);
 
@@ -57,6 +58,13 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam);
 // Back at the head of a chain whose head is gone, keeping our successor.
 void rejoin_viewer_chain(HWND window);
+// Passes the notice of the change with this sequence number on to our
+// successor, unless it heads the chain: we follow it no more then.
+void pass_change_on(HWND window, DWORD sequence, WPARAM wparam, LPARAM lparam);
+// The deferred check: posted by us, counted until handled. Switched off, a
+// check that we did not post examines nothing. Returns 0.
+void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam);
+LRESULT on_clipboard_check(HWND window);
 
 // The watchdog beside the chain: while we are in it we are also a clipboard
 // format listener, which hears of every change from the platform itself. A

@@ -4,6 +4,12 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <wchar.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 static int viewer_index(const std::vector<std::string> &words) {
     int index = words.size() > 1 ? atoi(words[1].c_str()) : 0;
@@ -135,4 +141,292 @@ void cmd_die(const std::vector<std::string> &words) {
     (void)words;
     reply(true, "dying=1");
     TerminateProcess(GetCurrentProcess(), 3);
+}
+
+// ---- Members that heal the chain, miss leaves, rewrite inside a notice ----
+//
+// A chain member of a window class of its own, which records what a member
+// can see of a circle: each change by the clipboard's sequence number, and a
+// notice of a change that reaches it while it still passes that change on.
+
+namespace {
+
+const int max_members = 4;
+const UINT_PTR heal_timer = 1; // the wait for a change's notice
+const UINT_PTR join_timer = 2; // the wait, once decided, before joining again
+
+struct Member {
+    HWND window = NULL;
+    HWND next = NULL;
+    bool joined = false;
+    long draws = 0;
+    long came_round = 0;   // notices of the change it was still passing on
+    bool joining = false;  // inside its own SetClipboardViewer
+    long own_joinings = 0; // notices of its joining, which the platform sends it then
+    int depth = 0;         // its own WM_DRAWCLIPBOARD nested in itself
+    int deepest = 0;
+    DWORD passing = 0; // the sequence number of the notice it passes on now
+    // Per change of the last ones: its number, its notices, and those of them
+    // that came while it passed that change on.
+    struct Change {
+        DWORD sequence;
+        long notices;
+        long came_round;
+    };
+    std::vector<Change> heard;
+    DWORD last_heard = 0;
+    // Joins the chain again at its head when it has not heard of a change
+    // heal_ms after the change, as some clipboard programs do (0: never);
+    // then_ms later, whatever it heard meanwhile, when that is not 0.
+    DWORD heal_ms = 0;
+    DWORD then_ms = 0;
+    long heals = 0;
+    HWND dropped = NULL;        // its successor before the last heal
+    bool misses_leaves = false; // does nothing with WM_CHANGECBCHAIN
+    bool rewrites = false;      // rewrites "rewrite me" into a broken URL inside its notice
+};
+
+Member members[max_members];
+
+void note_heard(Member &member, DWORD sequence, bool came_round) {
+    for (auto &change : member.heard) {
+        if (change.sequence == sequence) {
+            ++change.notices;
+            change.came_round += came_round ? 1 : 0;
+            return;
+        }
+    }
+    member.heard.push_back(Member::Change{sequence, 1, came_round ? 1 : 0});
+    if (member.heard.size() > 256)
+        member.heard.erase(member.heard.begin());
+}
+
+std::wstring clipboard_text_now(HWND window) {
+    std::wstring text;
+    SIZE_T bytes = 0;
+    if (OpenClipboard(window)) {
+        block_text(CF_UNICODETEXT, text, bytes);
+        CloseClipboard();
+    }
+    return text;
+}
+
+void rewrite_clipboard(HWND window) {
+    if (clipboard_text_now(window) != L"rewrite me" || !OpenClipboard(window))
+        return;
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, text_block(L"http://x/\r\nrewritten"));
+    CloseClipboard();
+}
+
+LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    Member *member = (Member *)GetWindowLongPtrW(window, GWLP_USERDATA);
+    if (member == NULL)
+        return DefWindowProcW(window, message, wparam, lparam);
+    switch (message) {
+    case WM_DRAWCLIPBOARD: {
+        ++member->draws;
+        DWORD sequence = GetClipboardSequenceNumber();
+        bool came_round = member->depth > 0 && member->passing == sequence;
+        // The platform's own notice of its joining, not another program's of
+        // a change; one of those may come while it passes its own on.
+        if (member->joining && member->depth == 0)
+            ++member->own_joinings;
+        else
+            note_heard(*member, sequence, came_round);
+        member->last_heard = sequence;
+        if (came_round)
+            ++member->came_round;
+        DWORD outer = member->passing;
+        member->passing = sequence;
+        member->deepest = std::max(member->deepest, ++member->depth);
+        // Passed on as most members do, even round a circle: it knows of none.
+        if (member->next != NULL)
+            SendMessageW(member->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        if (member->rewrites)
+            rewrite_clipboard(window);
+        --member->depth;
+        member->passing = outer;
+        return 0;
+    }
+    case WM_CHANGECBCHAIN:
+        if (member->misses_leaves)
+            return 0;
+        if ((HWND)wparam == member->next)
+            member->next = (HWND)lparam;
+        else if (member->next != NULL)
+            SendMessageW(member->next, WM_CHANGECBCHAIN, wparam, lparam);
+        return 0;
+    case WM_CLIPBOARDUPDATE:
+        if (member->heal_ms != 0 && GetClipboardSequenceNumber() != member->last_heard)
+            SetTimer(window, heal_timer, member->heal_ms, NULL);
+        return 0;
+    case WM_TIMER:
+        if (wparam != heal_timer && wparam != join_timer)
+            break;
+        KillTimer(window, wparam);
+        if (!member->joined)
+            return 0;
+        if (wparam == heal_timer && GetClipboardSequenceNumber() == member->last_heard)
+            return 0; // it heard of the change meanwhile
+        if (wparam == heal_timer && member->then_ms != 0) {
+            SetTimer(window, join_timer, member->then_ms, NULL);
+            return 0;
+        }
+        ++member->heals;
+        member->dropped = member->next;
+        member->joining = true;
+        member->next = SetClipboardViewer(window);
+        member->joining = false;
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND member_window(int index) {
+    Member &member = members[index];
+    if (member.window == NULL) {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSW window_class = {};
+            window_class.lpfnWndProc = member_proc;
+            window_class.hInstance = GetModuleHandleW(NULL);
+            window_class.lpszClassName = L"vorlent e2e member";
+            registered = RegisterClassW(&window_class) != 0;
+        }
+        wchar_t title[40];
+        swprintf(title, 40, L"vorlent e2e member %d", index);
+        member.window = CreateWindowExW(0, L"vorlent e2e member", title, WS_OVERLAPPED, 0, 0, 10,
+                                        10, NULL, NULL, GetModuleHandleW(NULL), NULL);
+        SetWindowLongPtrW(member.window, GWLP_USERDATA, (LONG_PTR)&member);
+    }
+    return member.window;
+}
+
+std::string who(HWND window) {
+    if (window == NULL)
+        return "none";
+    if (!IsWindow(window))
+        return "gone";
+    if (window == find_vorlent())
+        return "vorlent";
+    for (int i = 0; i < max_members; ++i) {
+        if (window == members[i].window)
+            return "member" + std::to_string(i);
+    }
+    wchar_t name[64] = L"";
+    GetClassNameW(window, name, 64);
+    return wcscmp(name, L"vorlent main window") == 0 ? "another-vorlent" : "other";
+}
+
+std::string member_fields(int index) {
+    const Member &member = members[index];
+    char text[300];
+    snprintf(text, sizeof text,
+             "member=%d window=%p joined=%d draws=%ld own_joinings=%ld came_round=%ld deepest=%d "
+             "heals=%ld "
+             "dropped=%p seq=%lu last_heard=%lu next=",
+             index, (void *)member.window, member.joined ? 1 : 0, member.draws, member.own_joinings,
+             member.came_round, member.deepest, member.heals, (void *)member.dropped,
+             (unsigned long)GetClipboardSequenceNumber(), (unsigned long)member.last_heard);
+    return text + who(member.next) + " head=" + who(GetClipboardViewer());
+}
+
+} // namespace
+
+// member SUB I [ARG]: member window I of this process.
+//   join [HEAL_MS [THEN_MS]]
+//                   joins at the head; HEAL_MS after a change it did not
+//                   hear of (0: never) it joins again, at once or THEN_MS
+//                   later whatever it hears meanwhile
+//   leave           leaves, naming its successor as its follower
+//   destroy         its window goes without leaving, as when its program crashes
+//   misses-leaves   from now on does nothing with WM_CHANGECBCHAIN
+//   rewrites        from now on rewrites "rewrite me" inside its notice
+//   counts          what it saw, and who heads the chain
+//   heard SEQ       how many notices of the change SEQ reached it, and how
+//                   many of them while it passed that change on
+void cmd_member(const std::vector<std::string> &words) {
+    std::string sub = words.size() > 1 ? words[1] : "";
+    int index = words.size() > 2 ? atoi(words[2].c_str()) : 0;
+    if (index < 0 || index >= max_members) {
+        reply(false, "member=out-of-range");
+        return;
+    }
+    Member &member = members[index];
+    long argument = words.size() > 3 ? atol(words[3].c_str()) : 0;
+    if (sub == "join") {
+        HWND window = member_window(index);
+        member.heal_ms = (DWORD)argument;
+        member.then_ms = words.size() > 4 ? (DWORD)atol(words[4].c_str()) : 0;
+        if (member.heal_ms != 0)
+            AddClipboardFormatListener(window);
+        member.joined = true;
+        member.last_heard = GetClipboardSequenceNumber();
+        member.joining = true;
+        member.next = SetClipboardViewer(window);
+        member.joining = false;
+    } else if (sub == "leave") {
+        ChangeClipboardChain(member.window, member.next);
+        member.joined = false;
+        member.next = NULL;
+    } else if (sub == "destroy") {
+        if (member.window != NULL)
+            DestroyWindow(member.window);
+        member = Member();
+    } else if (sub == "misses-leaves") {
+        member.misses_leaves = true;
+    } else if (sub == "rewrites") {
+        member.rewrites = true;
+    } else if (sub == "heard") {
+        Member::Change found = {(DWORD)argument, 0, 0};
+        for (const auto &change : member.heard) {
+            if (change.sequence == (DWORD)argument)
+                found = change;
+        }
+        reply(true, "heard=" + std::to_string(found.notices) +
+                        " came_round=" + std::to_string(found.came_round));
+        return;
+    } else if (sub == "counts") {
+        pump_once(0);
+    } else {
+        reply(false, "unknown-member-command=" + sub);
+        return;
+    }
+    reply(true, member_fields(index));
+}
+
+// knock WHAT: what another program may send vorlent's window at any time:
+// check (a posted WM_CLIPBOARD_CHECK), draw (a sent WM_DRAWCLIPBOARD),
+// connect (a sent "&Connect" command, as the menu's pick or a double click
+// on the icon makes: the switch, done when this returns).
+void cmd_knock(const std::vector<std::string> &words) {
+    std::string what = words.size() > 1 ? words[1] : "";
+    HWND vorlent = find_vorlent();
+    DWORD_PTR result = 0;
+    BOOL done = FALSE;
+    if (vorlent == NULL)
+        done = FALSE;
+    else if (what == "check")
+        done = PostMessageW(vorlent, 0x1401, 0, 0);
+    else if (what == "draw")
+        done = SendMessageTimeoutW(vorlent, WM_DRAWCLIPBOARD, 0, 0, SMTO_ABORTIFHUNG, 5000,
+                                   &result) != 0;
+    else if (what == "connect")
+        done = SendMessageTimeoutW(vorlent, WM_COMMAND, 0x101, 0, SMTO_ABORTIFHUNG, 5000,
+                                   &result) != 0;
+    reply(done != FALSE, "knock=" + what);
+}
+
+// wait-repairer MS: until a vorlent of any desktop owns the clipboard.
+void cmd_wait_repairer(const std::vector<std::string> &words) {
+    DWORD timeout = words.size() > 1 ? (DWORD)atol(words[1].c_str()) : 2000;
+    ULONGLONG start = GetTickCount64();
+    bool ok = pump_until(timeout, [] {
+        std::string owner = who(GetClipboardOwner());
+        return owner == "vorlent" || owner == "another-vorlent";
+    });
+    char text[64];
+    snprintf(text, sizeof text, "ms=%llu owner=", GetTickCount64() - start);
+    reply(ok, text + who(GetClipboardOwner()));
 }

@@ -1,6 +1,11 @@
 """e2e tests of vorlent's place in a viewer chain that other programs break: a
-member in front of it that crashes, one that swallows every notice, and a
-chain message that names vorlent as its own follower."""
+member in front of it that crashes, one that swallows every notice, a chain
+message that names vorlent as its own follower, programs that heal the chain
+by joining again at its head (another vorlent on a second desktop among
+them), a member that misses vorlent's leave, and knocks while switched off."""
+import subprocess
+import time
+
 import tray_pictures
 from e2e_support import u
 
@@ -64,6 +69,8 @@ def test_chain_head_swallows(t):
     before, head_before = t.draws(0), head("counts", 0).number("draws")
     for i in range(3):
         repaired_in_time(t, driver, "swallowed-%d" % i)
+        # From vorlent's watchdog: the change, then the repair 0.3 s later.
+        t.driver("wait-draws", 0, before + 2 * (i + 1), 5000)
         ping = driver("ping", 1000)
         t.log("  measured: vorlent answered a sent WM_NULL in %s ms" % ping["ms"])
         t.check(ping.ok and int(ping["ms"]) <= 100,
@@ -71,7 +78,8 @@ def test_chain_head_swallows(t):
     t.equal(head("head")["head"], "viewer0", "vorlent did not join again in front of a live head")
     t.equal(head("counts", 0).number("draws"), head_before + 6,
             "the head heard of the three changes and their repairs")
-    t.equal(t.draws(0), before, "nothing passes the head to the member behind vorlent")
+    t.quiet_draws(0, before + 6,
+                  "the member behind vorlent heard of the three changes and their repairs from it")
     t.screen.xdotool("mousemove", centre[0], centre[1], "click", 3)
     t.must(driver("menu", 5000).ok, "a right press opens the menu")
     t.screen.xdotool("key", "q")
@@ -104,8 +112,392 @@ def test_forged_follower(t):
     t.quiet_draws(0, count + 1, "the successor hears the change after vorlent ended")
 
 
+# ---- Programs that heal the chain ----------------------------------------
+
+# How long the healing program waits after a change it did not hear of
+# before it joins again at the head, round by round: about vorlent's own
+# 300 ms wait, so that in some rounds it heals first, in some vorlent does,
+# and in some both at the same moment. In every other round it joins 250 ms
+# after it decided to, whatever it heard meanwhile (vorlent's own joining
+# again among it), as a program that heals on its next turn of work does.
+HEAL_DELAYS_MS = [100, 200, 250, 280, 290, 295, 300, 300, 305, 310,
+                  320, 350, 400, 500, 150, 260, 300, 315, 285, 340]
+THEN_MS = [0, 250]
+
+
+# Long enough for a notice that vorlent passes on 0.3 s after a change, and
+# for the heals of both programs, under load too.
+SETTLE_S = 0.8
+
+
+class Member:
+    """A chain member of a driver process (the "member" commands)."""
+
+    def __init__(self, driver, index, name):
+        self.driver, self.index, self.name = driver, index, name
+
+    def __call__(self, sub, *args):
+        return self.driver("member", sub, self.index, *args)
+
+    def heard(self, seq):
+        return self("heard", seq).number("heard")
+
+    def heard_round(self, seq):
+        """(notices of change seq, those of them that came while it passed it on)."""
+        reply = self("heard", seq)
+        return reply.number("heard"), reply.number("came_round")
+
+
+def put_seq(t, text):
+    """Places text; the clipboard's sequence number of that change."""
+    return int(t.put(u(text))["seq"])
+
+
+class Round:
+    """One round's watch over the members. After each change has settled,
+    every member must have heard of the clipboard as it is then (a member
+    hears of changes that came closer together than vorlent's 0.3 s wait as
+    one, when the notice comes from vorlent's watchdog), and none may hear
+    more notices than there were changes, or one of a change while it
+    passes that change on: that notice came round.
+
+    A program that joins again at the head is sent a notice of its joining
+    by the platform, and passes it on: each member behind it may hear of
+    one change once more for each time the healing program joined. The
+    change made while the chain has no head reaches nobody through the
+    chain; each program that joins again passes it on from its joining, so a
+    member may hear of that change from both, the second time perhaps while
+    it passes the first on."""
+
+    def __init__(self, rounds, number, members, healer=None):
+        self.rounds, self.t, self.number, self.members = rounds, rounds.t, number, members
+        self.healer = healer
+        self.heals_before = healer("counts").number("heals") if healer else 0
+        self.before = {m.name: m("counts") for m in members}
+        self.changes = 0
+        self.headless = None
+        self.known = []  # (member, the clipboard's number, the last one it heard of)
+        self.notes = []
+
+    def change(self, text, repaired=None):
+        """Places text; when `repaired` is given, a vorlent of any desktop must
+        repair it within HEALED_WITHIN_MS. Waits until it has settled."""
+        seq = put_seq(self.t, text)
+        self.changes += 1
+        if self.headless is None:
+            self.headless = seq
+        if repaired is not None:
+            owner = self.t.driver("wait-repairer", HEALED_WITHIN_MS)
+            if owner.ok and self.t.driver("read").text("text") == repaired:
+                self.changes += 1
+                self.rounds.repair_ms.append(int(owner["ms"]))
+            else:
+                self.rounds.unrepaired += 1
+                self.notes.append("change %d not repaired: %r" % (seq, owner))
+        time.sleep(SETTLE_S)
+        for member in self.members:
+            counts = member("counts")
+            self.known.append((member, int(counts["seq"]), int(counts["last_heard"])))
+
+    def finish(self, excused=()):
+        """excused: members that the other program dropped from the chain."""
+        circle = doubled = deaf = False
+        heals = self.healer("counts").number("heals") - self.heals_before if self.healer else 0
+        for member, now, last_heard in self.known:
+            if member.name not in excused and last_heard != now:
+                deaf = True
+                self.notes.append("%s last heard of change %d, the clipboard is at %d"
+                                  % (member.name, last_heard, now))
+        for member in self.members:
+            before, after = self.before[member.name], member("counts")
+            # Its own joining's notices are the platform's to it, no change's.
+            notices = (after.number("draws") - after.number("own_joinings")) - \
+                (before.number("draws") - before.number("own_joinings"))
+            came_round = after.number("came_round") - before.number("came_round")
+            headless, headless_came_round = member.heard_round(self.headless)
+            if headless == 2:
+                self.rounds.joinings += 1
+                self.notes.append("%s heard of change %d from both joinings"
+                                  % (member.name, self.headless))
+            extra = max(heals if member is not self.healer else 0, 1 if headless == 2 else 0)
+            came_round_here = came_round > headless_came_round
+            twice = notices > self.changes + extra
+            circle, doubled = circle or came_round_here, doubled or twice
+            if came_round_here or twice:
+                self.notes.append("%s: %d notices for %d changes, %d of them while it passed"
+                                  " that change on (%d deep)"
+                                  % (member.name, notices, self.changes, came_round,
+                                     after.number("deepest")))
+        self.rounds.rounds += 1
+        self.rounds.circles += circle
+        self.rounds.doubled += doubled and not circle
+        self.rounds.deaf += deaf
+        self.t.log("  round %d: %s" % (self.number, "; ".join(self.notes) or "clean"))
+
+
+class Rounds:
+    """The tally of the rounds: those with a circle, those in which a member
+    heard of a change twice otherwise, those with a deaf member, the broken
+    URLs left, the repairs' times."""
+
+    def __init__(self, t, what):
+        self.t, self.what = t, what
+        self.rounds = self.circles = self.doubled = self.deaf = self.unrepaired = 0
+        self.joinings = 0
+        self.repair_ms = []
+
+    def report(self):
+        t = self.t
+        ms = sorted(self.repair_ms)
+        t.log("  measured: %s: %d rounds: %d with a circle, %d more with a change heard twice,"
+              " %d with a deaf member, %d broken URLs left; %d times a member heard of the"
+              " change made without a head from both joinings; repaired %s ms after the change"
+              " (median %s)"
+              % (self.what, self.rounds, self.circles, self.doubled, self.deaf, self.unrepaired,
+                 self.joinings, "%d-%d" % (ms[0], ms[-1]) if ms else "-",
+                 ms[len(ms) // 2] if ms else "-"))
+        t.equal(self.circles, 0, "%s: rounds in which a notice went round" % self.what)
+        t.equal(self.doubled, 0, "%s: rounds in which a member heard of a change twice"
+                % self.what)
+        t.equal(self.deaf, 0, "%s: rounds in which a member did not hear of a change" % self.what)
+        t.equal(self.unrepaired, 0, "%s: broken URLs not repaired within %d ms"
+                % (self.what, HEALED_WITHIN_MS))
+
+
+def head_of(t):
+    """Who heads the chain: vorlent, memberI of the driver, another-vorlent
+    (of another desktop), other, gone or none."""
+    return t.driver("member", "counts", 0)["head"]
+
+
+def crash_the_head(t, dying, number):
+    """A member joins at the head, then its program crashes: the chain has
+    no head, and nobody hears of the next change."""
+    dying("join")
+    dying("destroy")
+    t.must(head_of(t) == "none", "round %d: the chain has no head" % number)
+
+
+def round_of_changes(current, number):
+    """A broken URL while the chain has no head, then, once the programs
+    have healed it, plain text and another broken URL, a user's copies
+    apart."""
+    current.change("http://x/\r\nround-%d" % number, "http://x/round-%d" % number)
+    current.change("plain words %d" % number)
+    current.change("ttp://x/after-%d" % number, "http://x/after-%d" % number)
+
+
+def heal_round(t, rounds, number, behind, healer, dying, healer_in_front):
+    """One round on a fresh chain: vorlent and the healing program, in the
+    arrangement's order, in front of the member behind; a member in front of
+    them all whose program crashes; then the changes."""
+    driver = t.driver
+    t.must(driver("knock", "connect").ok, "vorlent switched off")
+    for member in (behind, healer):
+        member("destroy")
+    t.must(head_of(t) == "none", "round %d: the chain is empty" % number)
+    behind("join")
+    if healer_in_front:
+        t.must(driver("knock", "connect").ok, "vorlent switched on")
+        healer("join", HEAL_DELAYS_MS[number], THEN_MS[number % 2])
+    else:
+        healer("join", HEAL_DELAYS_MS[number], THEN_MS[number % 2])
+        t.must(driver("knock", "connect").ok, "vorlent switched on")
+    crash_the_head(t, dying, number)
+    current = Round(rounds, number, [behind, healer], healer)
+    round_of_changes(current, number)
+    # The healer drops its successor when it joins again: the member behind
+    # is excused if that was it.
+    dropped = healer("counts")["dropped"] == behind("counts")["window"]
+    current.finish(excused={behind.name} if dropped else ())
+
+
+def healer_test(t, healer_in_front):
+    driver = t.start_driver()
+    t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    helper = t.start_helper("[healer]")
+    behind = Member(driver, 0, "member behind")
+    dying = Member(driver, 3, "crashing head")
+    healer = Member(helper, 0, "healer")
+    what = "healer %s vorlent" % ("in front of" if healer_in_front else "behind")
+    rounds = Rounds(t, what)
+    for number in range(len(HEAL_DELAYS_MS)):
+        heal_round(t, rounds, number, behind, healer, dying, healer_in_front)
+    rounds.report()
+    t.check(driver("ping", 1000).ok, "vorlent answers a sent WM_NULL at the end")
+
+
+def test_chain_healer_in_front(t):
+    """A program that heals the chain joined after vorlent: in front of it."""
+    healer_test(t, True)
+
+
+def test_chain_healer_behind(t):
+    """The healing program joined before vorlent: it is vorlent's successor."""
+    healer_test(t, False)
+
+
+def test_chain_two_desktops(t):
+    """A second vorlent on a second desktop of the session: both share the
+    clipboard and its chain, and both heal it when its head crashes."""
+    driver = t.start_driver()
+    behind = Member(driver, 0, "member behind")
+    dying = Member(driver, 3, "crashing head")
+    behind("join")
+    t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    second = subprocess.Popen(["wine", "explorer", "/desktop=second,640x480", t.vorlent_exe],
+                              env=t.desktop.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        waited = time.time() + 30
+        while head_of(t) != "another-vorlent" and time.time() < waited:
+            time.sleep(0.2)
+        t.must(head_of(t) == "another-vorlent", "the vorlent of the second desktop heads the chain")
+        rounds = Rounds(t, "two vorlents on two desktops")
+        for number in range(len(HEAL_DELAYS_MS)):
+            crash_the_head(t, dying, number)
+            current = Round(rounds, number, [behind])
+            round_of_changes(current, number)
+            current.finish()
+        rounds.report()
+        t.check(driver("ping", 1000).ok, "vorlent of the first desktop answers a sent WM_NULL")
+    finally:
+        second.kill()
+        second.wait()
+
+
+# ---- A chain broken in front of vorlent while its head lives -----------------
+
+def test_chain_cut_in_front(t):
+    driver = t.start_driver()
+    behind = Member(driver, 0, "member behind")
+    middle = Member(driver, 1, "member in the middle")
+    head = Member(driver, 2, "head")
+    newcomer = Member(driver, 3, "newcomer")
+    behind("join")
+    t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    middle("join")
+    head("join")  # the chain: head -> middle -> vorlent -> member behind
+
+    def changes_heard(what, late=None):
+        came_round = behind("counts").number("came_round")
+        heard = []
+        for i in range(2):
+            seq = put_seq(t, "http://x/\r\n%s-%d" % (what, i))
+            if i == 0 and late is not None:
+                late()
+            owner = driver("wait-owner", 5000)
+            t.log("  measured: %s: repaired %s ms after the change" % (what, owner["ms"]))
+            t.check(owner.ok and int(owner["ms"]) <= HEALED_WITHIN_MS,
+                    "%s: repaired within %d ms: %r" % (what, HEALED_WITHIN_MS, owner))
+            time.sleep(SETTLE_S)  # the repair's notice, 0.3 s late
+            heard += [seq, int(behind("counts")["seq"])]
+        counts = [behind.heard(seq) for seq in heard]
+        t.log("  measured: %s: the member behind heard the changes %r this often: %r"
+              % (what, heard, counts))
+        t.equal(counts, [1] * len(heard),
+                "%s: the member behind hears each change and repair once" % what)
+        t.equal(behind("counts").number("came_round"), came_round, "%s: no circle" % what)
+
+    middle("destroy")  # its program crashes: the head passes every change to a window gone
+    t.equal(head_of(t), "member2", "the head lives")
+    changes_heard("dead-middle")
+
+    head("destroy")  # now the head's program crashes too: the chain has no head
+    t.equal(head_of(t), "none", "the chain has no head")
+    changes_heard("newcomer", late=lambda: newcomer("join"))
+    t.equal(head_of(t), "member3", "vorlent did not join in front of the newcomer")
+
+
+# ---- Switched off, whoever knocks ---------------------------------------------
+
+def test_chain_switched_off(t):
+    driver = t.start_driver()
+    behind = Member(driver, 0, "member behind")
+    front = Member(driver, 1, "member in front")
+    behind("join")
+    t.start_vorlent()
+    centre = t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    front("join")
+    front("misses-leaves")  # the chain: front -> vorlent -> member behind
+    t.screen.xdotool("mousemove", centre[0], centre[1], "click", "--repeat", 2, "--delay", 80, 1)
+    centre = t.wait_tray_picture(tray_pictures.DISCONNECTED, "disconnected",
+                                 previous=tray_pictures.CONNECTED)
+    t.equal(front("counts")["next"], "vorlent", "the member in front missed vorlent's leave")
+
+    knocks = [
+        ("the member in front passes the change on", None),
+        ("another program posts a WM_CLIPBOARD_CHECK", "check"),
+        ("another program sends a WM_DRAWCLIPBOARD", "draw"),
+    ]
+    for what, knock in knocks:
+        broken = "http://x/\r\noff-%s" % (knock or "member")
+        seq = put_seq(t, broken)
+        if knock is not None:
+            t.must(driver("knock", knock).ok, what)
+        time.sleep(0.8)
+        read = driver("read")
+        t.equal((read.text("text"), read["owner"]), (broken, "driver"),
+                "switched off, %s: the broken URL stays as copied" % what)
+        t.equal(front.heard(seq), 1, "%s: the member in front heard the change once" % what)
+
+    t.screen.xdotool("mousemove", centre[0], centre[1], "click", "--repeat", 2, "--delay", 80, 1)
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected", previous=tray_pictures.DISCONNECTED)
+    t.check(driver("wait-owner", 2000).ok, "switched on, vorlent repairs what is on the clipboard")
+    came_round = front("counts").number("came_round")
+    seq = put_seq(t, "ttp://x/on-again")
+    owner = driver("wait-owner", 2000)
+    t.check(owner.ok, "the next copy after switching on is repaired: %r" % owner)
+    time.sleep(0.3)
+    repair = int(front("counts")["seq"])
+    t.equal(driver("read").text("text"), "http://x/on-again", "text after the repair")
+    t.equal(front("counts").number("came_round"), came_round, "no notice went round")
+    # It follows vorlent: the notice of the repair at joining came back to
+    # vorlent, which then follows it no more.
+    t.equal((front.heard(seq), front.heard(repair)), (0, 0),
+            "the member in front, which follows vorlent, hears of the copy and its repair no more")
+    ping = driver("ping", 1000)
+    t.check(ping.ok and int(ping["ms"]) <= 100, "vorlent answers a sent WM_NULL at once: %r" % ping)
+
+
+# ---- A member that rewrites the clipboard inside its notice ------------------
+
+def test_chain_rewrite_inside_notice(t):
+    driver = t.start_driver()
+    behind = Member(driver, 0, "member behind")
+    rewriter = Member(driver, 1, "rewriter")
+    behind("join")
+    rewriter("join")
+    rewriter("rewrites")
+    t.start_vorlent()  # the chain: vorlent -> rewriter -> member behind
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    for round_number in range(5):
+        seq = put_seq(t, "rewrite me")
+        owner = driver("wait-owner", 2000)
+        t.check(owner.ok, "round %d: the text rewritten inside the notice is repaired: %r"
+                % (round_number, owner))
+        time.sleep(0.3)
+        last = int(behind("counts")["seq"])
+        t.equal(driver("read").text("text"), "http://x/rewritten", "text after the repair")
+        changes = [s for s in range(seq, last + 1) if behind.heard(s) or rewriter.heard(s)]
+        t.equal([behind.heard(s) for s in changes], [1] * len(changes),
+                "round %d: the member behind heard each of the changes %r once"
+                % (round_number, changes))
+        t.check(len(changes) >= 3, "the copy, the rewrite and the repair: %r" % changes)
+        t.equal(rewriter("counts").number("came_round"), 0, "no notice came round")
+
+
 TESTS = {
     "chain_head_killed": test_chain_head_killed,
     "chain_head_swallows": test_chain_head_swallows,
     "forged_follower": test_forged_follower,
+    "chain_healer_in_front": test_chain_healer_in_front,
+    "chain_healer_behind": test_chain_healer_behind,
+    "chain_two_desktops": test_chain_two_desktops,
+    "chain_cut_in_front": test_chain_cut_in_front,
+    "chain_switched_off": test_chain_switched_off,
+    "chain_rewrite_inside_notice": test_chain_rewrite_inside_notice,
 }

@@ -28,6 +28,9 @@ void cmd_head(const std::vector<std::string> &words);
 void cmd_forge_follower(const std::vector<std::string> &words);
 void cmd_ping(const std::vector<std::string> &words);
 void cmd_die(const std::vector<std::string> &words);
+void cmd_member(const std::vector<std::string> &words);
+void cmd_knock(const std::vector<std::string> &words);
+void cmd_wait_repairer(const std::vector<std::string> &words);
 void cmd_hang(const std::vector<std::string> &words);
 void cmd_start_two(const std::vector<std::string> &words);
 void cmd_survivor_exit(const std::vector<std::string> &words);
@@ -76,6 +79,9 @@ static const Command commands[] = {
     {"forge-follower", cmd_forge_follower},
     {"ping", cmd_ping},
     {"die", cmd_die},
+    {"member", cmd_member},
+    {"knock", cmd_knock},
+    {"wait-repairer", cmd_wait_repairer},
     {"hang", cmd_hang},
     {"start-two", cmd_start_two},
     {"survivor-exit", cmd_survivor_exit},

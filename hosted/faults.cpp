@@ -51,6 +51,7 @@ const char *call_name(Call call) {
         "GetThreadDesktop",
         "GetUserObjectInformationW",
         "ChangeWindowMessageFilterEx",
+        "SetClipboardViewer",
     };
     static_assert(sizeof names / sizeof names[0] == static_cast<std::size_t>(Call::Count),
                   "a call without a name");

@@ -33,6 +33,7 @@ enum class Call {
     GetThreadDesktop,
     GetUserObjectInformationW,
     ChangeWindowMessageFilterEx,
+    SetClipboardViewer, // fails with NULL, as for an empty chain
     Count
 };
 

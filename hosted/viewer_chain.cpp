@@ -129,7 +129,7 @@ using namespace hosted;
 using namespace hosted::internal;
 
 HWND WINAPI SetClipboardViewer(HWND hWndNewViewer) {
-    if (!is_window(hWndNewViewer))
+    if (call_fails(Call::SetClipboardViewer) || !is_window(hWndNewViewer))
         return NULL; // ERROR_INVALID_WINDOW_HANDLE
     HWND previous = head;
     head = hWndNewViewer;

@@ -435,4 +435,153 @@ TEST_F(ChainTest, TeardownAfterSwitchingOff) {
     EXPECT_EQ(hosted::clipboard_text(), std::u16string(u"ttp://after-end"));
 }
 
+// The member behind vorlent joins again at the head, as some clipboard
+// programs do when they stop hearing of changes, and follows vorlent from
+// then on: vorlent must no longer follow it, or every notice goes round.
+TEST_F(ChainTest, AFollowerThatJoinsAgainInFrontIsFollowedNoMore) {
+    HWND last = join_viewer(ViewerBehaviour::Forwards);
+    support::ChainMember healer;
+    join_member(healer, u"healer");
+    size_t heard_before = 0;
+    int last_draws = 0;
+    step("the member behind vorlent joins again at the head", [&] {
+        ASSERT_EQ(next_viewer, healer.window);
+        support::join_again_at_the_head(&healer);
+        ASSERT_EQ(healer.next, main_window());
+        heard_before = healer.sequences.size();
+        last_draws = hosted::foreign_viewer_draws(last);
+    });
+    for (const char16_t *text : {u"ttp://healed", u"plain words", u"http://again/\r\nx"})
+        step("copy", [text] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), text)); });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
+        EXPECT_EQ(healer.came_round, 0) << "a notice went round through vorlent";
+        EXPECT_EQ(heard_twice(healer, heard_before), "");
+        // Three copies, two of them repaired.
+        EXPECT_EQ(healer.sequences.size() - heard_before, 5u);
+        EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window()})) << describe(chain());
+        EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws) << "the healer dropped it";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(chain(), std::vector<HWND>{healer.window}) << describe(chain());
+}
+
+// A member behind vorlent that rewrites the clipboard inside its notice: the
+// new change's notice reaches vorlent while it still passes the first one
+// on. That is no circle: it goes down the chain, and the text is repaired.
+TEST_F(ChainTest, AChangeMadeInsideANoticeIsPassedOnAsANewChange) {
+    support::ChainMember last, rewriter;
+    join_member(last, u"last");
+    join_member(rewriter, u"rewriter");
+    rewriter.on_change = [](HWND window) {
+        if (hosted::clipboard_text() == u"words") {
+            ASSERT_TRUE(hosted::foreign_copy_text(window, u"ttp://rewritten/\r\nx"));
+        }
+    };
+    size_t last_before = 0, rewriter_before = 0;
+    step("copy a text that the member behind vorlent rewrites", [&] {
+        last_before = last.sequences.size();
+        rewriter_before = rewriter.sequences.size();
+        hosted::clear_message_log();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words"));
+    });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://rewritten/x")
+            << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_owner(), main_window());
+        bool nested = false;
+        for (const auto &record : received(main_window(), WM_DRAWCLIPBOARD))
+            nested |= record.depth > 1;
+        EXPECT_TRUE(nested) << "the rewrite's notice did not come inside vorlent's forward";
+        // The copy, the rewrite and the repair, each heard once.
+        for (const support::ChainMember *member : {&last, &rewriter}) {
+            size_t before = member == &last ? last_before : rewriter_before;
+            EXPECT_EQ(member->sequences.size() - before, 3u);
+            EXPECT_EQ(heard_twice(*member, before), "");
+            EXPECT_EQ(member->came_round, 0);
+        }
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), rewriter.window, last.window}))
+            << describe(chain());
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// A member in front of vorlent passes on the notice of a change made while
+// vorlent still passed the one before it on. vorlent read the clipboard's
+// number of both late, so both read the same; the second came from in
+// front, not round through vorlent, and goes on to the member behind.
+TEST_F(ChainTest, ANoticeFromInFrontThatReadsTheSameNumberIsNoCircle) {
+    support::ChainMember behind;
+    join_member(behind, u"behind");
+    // The member in front: at the first copy, its program is busy while a
+    // second copy is made, and passes the second copy's notice on only later.
+    struct Front {
+        HWND window = NULL;
+        HWND next = NULL;
+        bool busy = false;
+        bool armed = false;
+        std::vector<std::pair<WPARAM, LPARAM>> held;
+    } front;
+    front.window = desktop_test::make_window(
+        [&front](HWND window, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_DRAWCLIPBOARD) {
+                if (front.busy) {
+                    front.held.emplace_back(wparam, lparam);
+                    return 0;
+                }
+                if (front.armed) {
+                    front.armed = false;
+                    front.busy = true;
+                    EXPECT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://second/\r\nx"));
+                    front.busy = false;
+                }
+                if (front.next != NULL)
+                    SendMessageW(front.next, message, wparam, lparam);
+                return 0;
+            }
+            if (message == WM_CHANGECBCHAIN) {
+                if ((HWND)wparam == front.next)
+                    front.next = (HWND)lparam;
+                else if (front.next != NULL)
+                    SendMessageW(front.next, message, wparam, lparam);
+                return 0;
+            }
+            return DefWindowProcW(window, message, wparam, lparam);
+        },
+        u"front");
+    // Its held notice reaches vorlent while vorlent passes the first one on.
+    behind.on_change = [&front](HWND) {
+        while (!front.held.empty()) {
+            auto notice = front.held.front();
+            front.held.erase(front.held.begin());
+            SendMessageW(front.next, WM_DRAWCLIPBOARD, notice.first, notice.second);
+        }
+    };
+    size_t heard_before = 0;
+    step("the member in front joins; copy", [&] {
+        front.next = SetClipboardViewer(front.window);
+        add_custom_member(front.window, &front.next);
+        front.armed = true;
+        heard_before = behind.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"words"));
+    });
+    step("look, copy again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://second/x") << shown(hosted::clipboard_text());
+        // The two copies and the repair.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 3u);
+        EXPECT_EQ(chain(), (std::vector<HWND>{front.window, main_window(), behind.window}))
+            << describe(chain());
+        heard_before = behind.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://third"));
+    });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://third") << shown(hosted::clipboard_text());
+        EXPECT_EQ(behind.sequences.size() - heard_before, 2u) << "the copy and its repair";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
 } // namespace

@@ -88,7 +88,8 @@ TEST_F(ChainWatchdog, AloneBehindAVanishedHeadItJoinsAsTheOnlyMember) {
 }
 
 // A head that lives and passes nothing on: joining in front of it would make
-// a circle (vorlent -> head -> vorlent). Each change is checked once anyway.
+// a circle (vorlent -> head -> vorlent). Each change is checked once anyway,
+// and the member behind vorlent hears of it from vorlent.
 TEST_F(ChainWatchdog, ALiveHeadThatSwallowsNoticesIsLeftInPlaceAndEachChangeCheckedOnce) {
     HWND behind = join_viewer(ViewerBehaviour::Forwards);
     HWND front = NULL;
@@ -109,7 +110,8 @@ TEST_F(ChainWatchdog, ALiveHeadThatSwallowsNoticesIsLeftInPlaceAndEachChangeChec
         // The broken URL and the repair: one check each, none from a chain notice.
         EXPECT_EQ(main_checks() - checks_before, 2u);
         EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens_before, 2u);
-        EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws) << "nothing passes the head";
+        EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws + 2)
+            << "the member behind did not hear of both changes";
         EXPECT_TRUE(hosted::timers().empty());
     });
     close_at_end();
@@ -239,6 +241,191 @@ TEST_F(ChainWatchdog, ForgedTimerAndListenerNoticesDoNothing) {
         EXPECT_EQ(hosted::clipboard_viewer(), (HWND)NULL) << "joined again";
         EXPECT_EQ(hosted::clipboard_opens_by(main_window()), opens_before);
         EXPECT_EQ(hosted::timers_set(), 0u);
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// The chain breaks in front of vorlent while its head lives: the watchdog
+// checks each change, and the members behind vorlent, cut off with it, hear
+// of each one from vorlent, once.
+struct Cut {
+    const char *label;
+    // Breaks the chain in front of vorlent (vorlent -> behind); `late` runs
+    // 100 ms after the first broken URL is copied.
+    void (*cut)();
+    void (*late)();
+};
+
+std::ostream &operator<<(std::ostream &out, const Cut &c) {
+    return out << c.label;
+}
+
+class CutInFront : public Scenario, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(CutInFront, TheMembersBehindHearOfEveryChange) {
+    support::ChainMember behind;
+    join_member(behind, u"behind");
+    size_t heard_before = 0;
+    hosted::add_step_at(100, "the chain breaks in front of vorlent", [&] {
+        GetParam().cut();
+        heard_before = behind.sequences.size();
+    });
+    hosted::add_step_at(1000, "copy a broken URL",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(1100, "meanwhile", [] { GetParam().late(); });
+    hosted::add_step_at(2000, "copy a broken URL again", [] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again/\r\nx"));
+    });
+    hosted::add_step_at(3000, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
+        EXPECT_NE(hosted::clipboard_viewer(), main_window()) << "joined in front of a live head";
+        // Two copies and their two repairs.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 4u);
+        EXPECT_EQ(heard_twice(behind, heard_before), "");
+        EXPECT_EQ(next_viewer, behind.window);
+        EXPECT_TRUE(hosted::timers().empty());
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Breaks, CutInFront,
+    ::testing::Values(
+        // A member between the head and vorlent whose program crashed.
+        Cut{"a_dead_member_between_the_head_and_vorlent",
+            [] {
+                HWND middle = join_viewer(ViewerBehaviour::Forwards);
+                join_viewer(ViewerBehaviour::Forwards);
+                ASSERT_TRUE(hosted::destroy_window(middle));
+            },
+            [] {}},
+        // The head crashed; a new member joined the chain, empty then,
+        // before vorlent's wait for the chain's notice was over.
+        Cut{"a_new_member_joined_the_broken_chain",
+            [] { ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards))); },
+            [] {
+                ASSERT_EQ(hosted::clipboard_viewer(), (HWND)NULL);
+                ASSERT_EQ(hosted::timers().size(), 1u) << "no wait for the chain's notice";
+                join_viewer(ViewerBehaviour::Forwards);
+            }}),
+    ByLabel());
+
+// vorlent's successor joins again at the head, as some clipboard programs do
+// when they stop hearing of changes, before vorlent's watchdog fires. It is
+// in front of vorlent then: passing it the change would tell it twice.
+TEST_F(ChainWatchdog, ASuccessorThatHealedTheChainInFrontFirstIsFollowedNoMore) {
+    support::ChainMember healer;
+    join_member(healer, u"healer");
+    size_t heard_before = 0;
+    hosted::add_step_at(100, "a member joins in front, then its program crashes", [] {
+        ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
+    });
+    hosted::add_step_at(1000, "copy a broken URL",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
+    hosted::add_step_at(1100, "vorlent's successor joins again at the head", [&] {
+        ASSERT_EQ(next_viewer, healer.window);
+        support::join_again_at_the_head(&healer);
+        ASSERT_EQ(healer.next, (HWND)NULL) << "the chain had no head";
+        heard_before = healer.sequences.size();
+    });
+    hosted::add_step_at(2000, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(heard_twice(healer, heard_before), "");
+        EXPECT_EQ(healer.sequences.size() - heard_before, 1u) << "the repair, from the platform";
+        EXPECT_EQ(hosted::clipboard_viewer(), healer.window) << "joined in front of a live head";
+        EXPECT_EQ(next_viewer, (HWND)NULL);
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// Another program that heals the chain as vorlent does (a second vorlent,
+// on a second desktop of the session), in front of vorlent, joins again at
+// the head, keeping vorlent as its successor, at the very moment vorlent
+// joins again too. Following it would close a circle; vorlent keeps its
+// own successor.
+TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
+    support::ChainMember behind, other;
+    join_member(behind, u"behind");
+    size_t heard_before = 0;
+    DWORD copied = 0;
+    hosted::add_step_at(100, "another healer joins in front, then a member that crashes", [&] {
+        join_member(other, u"other healer");
+        ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
+        ASSERT_EQ(chain(), std::vector<HWND>{}) << describe(chain());
+    });
+    hosted::add_step_at(1000, "copy a broken URL", [&] {
+        // The other healer's own watchdog fires with vorlent's.
+        hosted::before_call(hosted::Call::SetClipboardViewer, [&] {
+            ASSERT_EQ(hosted::clipboard_viewer(), (HWND)NULL);
+            SetClipboardViewer(other.window); // keeping vorlent as its successor
+        });
+        heard_before = behind.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        copied = hosted::clipboard_sequence();
+    });
+    hosted::add_step_at(2000, "look, copy again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), behind.window})) << describe(chain());
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again/\r\nx"));
+    });
+    hosted::add_step_at(2001, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
+        // The broken URL from each joining, the other healer's (through
+        // vorlent) and vorlent's own; its repair, the second copy and its
+        // repair once each.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
+        EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
+        EXPECT_EQ(other.came_round, 0);
+    });
+    close_at_end();
+    EXPECT_EQ(run_program(), 0);
+}
+
+// A program in front of vorlent that heals the chain joins again at the head
+// at the moment vorlent, having joined again first, passes the change on: its
+// joining notice, of this same change, reaches vorlent inside that pass. It
+// did not come round: vorlent passes it on, and the member behind stays its
+// successor.
+TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCircle) {
+    support::ChainMember behind, healer;
+    join_member(behind, u"behind");
+    size_t heard_before = 0;
+    DWORD copied = 0;
+    hosted::add_step_at(100, "a healer joins in front, then a member that crashes", [&] {
+        join_member(healer, u"healer");
+        ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
+        heard_before = behind.sequences.size();
+    });
+    hosted::add_step_at(1000, "copy a broken URL", [&] {
+        // Once vorlent has joined again and passes the change on.
+        behind.on_change = [&](HWND) {
+            behind.on_change = nullptr;
+            ASSERT_EQ(hosted::clipboard_viewer(), main_window());
+            support::join_again_at_the_head(&healer);
+        };
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        copied = hosted::clipboard_sequence();
+    });
+    hosted::add_step_at(2000, "look, copy again", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
+        EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window(), behind.window}))
+            << describe(chain());
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"plain words"));
+    });
+    hosted::add_step_at(2100, "copy a broken URL again",
+                        [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again")); });
+    hosted::add_step_at(2200, "look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again") << shown(hosted::clipboard_text());
+        // The broken URL from each joining, vorlent's and the healer's; its
+        // repair, the plain words, the second URL and its repair once each.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 6u);
+        EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
+        EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window(), behind.window}))
+            << describe(chain());
     });
     close_at_end();
     EXPECT_EQ(run_program(), 0);

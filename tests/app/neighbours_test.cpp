@@ -1,7 +1,6 @@
 // vorlent beside other clipboard programs: a history that holds the
 // clipboard open after each change, a successor that stops answering, a
 // second start at the same moment, and content marked as private.
-#include "chain_member.h"
 #include "scenario.h"
 
 using namespace scenario;
@@ -34,13 +33,7 @@ void join_history(History &history) {
                                 [] { hosted::foreign_close_clipboard(); });
         }
     };
-    history.member.window = desktop_test::make_window(
-        [&history](HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-            return support::chain_member_proc(&history.member, window, message, wparam, lparam);
-        },
-        u"history", u"clipboard history");
-    history.member.next = SetClipboardViewer(history.member.window);
-    add_custom_member(history.member.window, &history.member.next);
+    join_member(history.member, u"history");
 }
 
 void copy_at(DWORD ms, const std::u16string &text, int *opens_before = nullptr) {

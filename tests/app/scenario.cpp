@@ -47,6 +47,29 @@ void add_custom_member(HWND window, const HWND *next) {
     custom_members[window] = next;
 }
 
+void join_member(support::ChainMember &member, const std::u16string &title) {
+    support::ChainMember *at = &member;
+    member.window = desktop_test::make_window(
+        [at](HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+            return support::chain_member_proc(at, window, message, wparam, lparam);
+        },
+        title, u"chain member");
+    member.next = SetClipboardViewer(member.window);
+    add_custom_member(member.window, &member.next);
+}
+
+std::string heard_twice(const support::ChainMember &member, size_t from) {
+    std::map<DWORD, int> heard;
+    for (size_t i = from; i < member.sequences.size(); ++i)
+        ++heard[member.sequences[i]];
+    std::string out;
+    for (const auto &change : heard) {
+        if (change.second > 1)
+            out += " " + std::to_string(change.first) + ": " + std::to_string(change.second);
+    }
+    return out;
+}
+
 std::vector<HWND> chain() {
     std::vector<HWND> walk;
     std::set<HWND> seen;

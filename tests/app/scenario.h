@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chain_member.h"
 #include "program_fixture.h"
 
 namespace scenario {
@@ -29,6 +30,13 @@ bool connect_checked();
 // or a test's own member that reports its successor through `next`.
 HWND join_viewer(hosted::ViewerBehaviour behaviour);
 void add_custom_member(HWND window, const HWND *next);
+// A hand-written member (support::ChainMember) on a window of its own joins
+// the chain; the chain walk knows it.
+void join_member(support::ChainMember &member, const std::u16string &title);
+
+// Each change that a member heard of more than once since its `from`th
+// notice, as " number: times"; empty when it heard of each change once.
+std::string heard_twice(const support::ChainMember &member, size_t from);
 
 // The viewer chain as the members know it, from the platform's head on. The
 // walk stops at NULL, at an unknown or destroyed window (which is listed), or

@@ -2,6 +2,8 @@
 // with stray bits, messages it does not list, painting, and teardown.
 #include "scenario.h"
 
+#include <algorithm>
+
 using namespace scenario;
 
 namespace {
@@ -166,5 +168,114 @@ TEST_P(CloseFromAnotherProgram, EndsTheLoopAndLeavesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(WmClose, CloseFromAnotherProgram,
                          ::testing::Values(CloseCase{"posted", false}, CloseCase{"sent", true}),
                          ByLabel());
+
+// Switched off, vorlent is no member of the chain and looks at nothing,
+// whoever knocks: a member in front that missed its leave and still passes
+// it the changes, a check that another program posts or sends, a change
+// notice that another program sends. Switched on again, it repairs the next
+// copy, and no notice goes round between it and that member.
+struct Knock {
+    const char *label;
+    bool missed_leave; // a member in front of vorlent that misses its leave
+    void (*knock)();   // after a broken URL is copied while off
+};
+
+class SwitchedOff : public WindowProcTest, public ::testing::WithParamInterface<Knock> {};
+
+TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
+    const std::u16string broken = u"http://example.com/a\r\nb";
+    HWND behind = join_viewer(hosted::ViewerBehaviour::Forwards);
+    support::ChainMember front;
+    front.misses_leaves = true;
+    int opens = 0, front_draws = 0;
+    size_t timers = 0;
+    if (GetParam().missed_leave)
+        step("a member joins in front", [&] { join_member(front, u"front"); });
+    step("switch off", [] { hosted::user_double_clicks_icon(main_window(), 0); });
+    step("copy a broken URL while off; the knock", [&] {
+        EXPECT_FALSE(connect_checked());
+        opens = hosted::clipboard_opens_by(main_window());
+        timers = hosted::timers_set();
+        front_draws = front.draws;
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        GetParam().knock();
+    });
+    step("look, switch on", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired while off";
+        EXPECT_EQ(hosted::clipboard_owner(), copier());
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()), opens) << "examined while off";
+        EXPECT_EQ(hosted::timers_set(), timers) << "a timer was set while off";
+        if (GetParam().missed_leave) {
+            EXPECT_EQ(front.next, main_window()) << "the member heard of the leave";
+            EXPECT_EQ(front.draws, front_draws + 1);
+        }
+        hosted::user_double_clicks_icon(main_window(), 0);
+    });
+    step("look; copy a broken URL", [&] {
+        // Joining looks at what is on the clipboard.
+        EXPECT_EQ(hosted::clipboard_text(), u"http://example.com/ab")
+            << shown(hosted::clipboard_text());
+        front_draws = front.draws;
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://on-again/\r\nx"));
+    });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://on-again/x")
+            << shown(hosted::clipboard_text());
+        EXPECT_EQ(front.came_round, 0) << "a notice went round";
+        auto walk = chain();
+        EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 1) << describe(walk);
+        EXPECT_EQ(walk.front(), main_window()) << describe(walk);
+        if (GetParam().missed_leave) {
+            // It follows vorlent: the notice of the repair at joining came
+            // back to vorlent, which then follows it no more.
+            EXPECT_EQ(front.draws, front_draws);
+            EXPECT_EQ(walk, std::vector<HWND>{main_window()}) << describe(walk);
+        } else {
+            EXPECT_EQ(walk, (std::vector<HWND>{main_window(), behind})) << describe(walk);
+        }
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Knocks, SwitchedOff,
+    ::testing::Values(Knock{"a_member_in_front_missed_the_leave", true, [] {}},
+                      Knock{"another_program_posts_and_sends_a_check", false,
+                            [] {
+                                EXPECT_TRUE(PostMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0));
+                                EXPECT_EQ(SendMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0), 0);
+                            }},
+                      Knock{"another_program_sends_a_change_notice", false,
+                            [] {
+                                EXPECT_EQ(SendMessageW(main_window(), WM_DRAWCLIPBOARD, 0, 0), 0);
+                            }}),
+    ByLabel());
+
+// A check vorlent posted before the switch-off still runs, once; one that
+// another program posts beside it does not.
+TEST_F(WindowProcTest, OurQueuedCheckRunsOnceBesideAForgedOne) {
+    join_viewer(hosted::ViewerBehaviour::Forwards);
+    int opens = 0;
+    step("switch off, copy before the switch is handled, another program posts a check", [&] {
+        opens = hosted::clipboard_opens_by(main_window());
+        hosted::user_double_clicks_icon(main_window(), 0);
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://queued"));
+        EXPECT_TRUE(PostMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0));
+    });
+    step("copy while off, another program posts a check", [&] {
+        EXPECT_FALSE(connect_checked());
+        EXPECT_EQ(hosted::clipboard_text(), u"http://queued") << shown(hosted::clipboard_text());
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens, 1) << "checks that ran";
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://off"));
+        EXPECT_TRUE(PostMessageW(main_window(), WM_CLIPBOARD_CHECK, 0, 0));
+    });
+    step("look", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"ttp://off") << "repaired while off";
+        EXPECT_EQ(hosted::clipboard_opens_by(main_window()) - opens, 1) << "checks that ran";
+    });
+    close_step();
+    EXPECT_EQ(run_program(), 0);
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "../support/chain_member.h"
 #include "clipboard_helpers.h"
@@ -145,6 +146,134 @@ TEST_F(Chain, AMemberLeavingInTheMiddleOfAForwardTellsTheHeadWhileItForwards) {
     EXPECT_EQ(head.next, last.window) << "the leaver's follower took its place";
     EXPECT_EQ(last.draws, 2) << "this change still reached the last";
     EXPECT_EQ(clipboard_viewer(), head.window);
+}
+
+// A member that passes every change on as the program does (a send that
+// handles what is sent to its thread while it waits, given up after 1 s,
+// with its window as the mark in lParam of a notice that carries none), and
+// records each notice: the clipboard's number, the number of the change it
+// was passing on at that moment (0: none), and lParam.
+struct Heard {
+    DWORD sequence;
+    DWORD passing;
+    LPARAM lparam;
+    bool operator==(const Heard &other) const {
+        return sequence == other.sequence && passing == other.passing && lparam == other.lparam;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Heard &heard) {
+    return out << "{number " << heard.sequence << ", passing " << heard.passing << ", lParam "
+               << heard.lparam << "}";
+}
+
+struct Forwarder {
+    HWND window = NULL;
+    HWND next = NULL;
+    DWORD passing = 0;
+    std::vector<Heard> heard;
+};
+
+LRESULT forwarder_proc(Forwarder *member, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != WM_DRAWCLIPBOARD)
+        return DefWindowProcW(window, message, wparam, lparam);
+    DWORD sequence = GetClipboardSequenceNumber();
+    member->heard.push_back(Heard{sequence, member->passing, lparam});
+    if (member->next == NULL || sequence == member->passing)
+        return 0; // this change's notice came round: it goes no further
+    DWORD outer = member->passing;
+    member->passing = sequence;
+    DWORD_PTR result;
+    SendMessageTimeoutW(member->next, message, wparam, lparam != 0 ? lparam : (LPARAM)window,
+                        SMTO_NORMAL | SMTO_ABORTIFHUNG, 1000, &result);
+    member->passing = outer;
+    return 0;
+}
+
+class Circle : public Chain {
+  protected:
+    // The forwarder on the test thread heads the chain, `behind` (another
+    // program) follows it.
+    void SetUp() override {
+        Chain::SetUp();
+        make_other(&behind);
+        join(&behind, false);
+        head.window = own_window([this](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+            return forwarder_proc(&head, w, m, wp, lp);
+        });
+        head.next = SetClipboardViewer(head.window);
+        settle();
+        ASSERT_EQ(head.next, behind.window);
+        head.heard.clear();
+        drawn = behind.draws;
+    }
+    Forwarder head;
+    ChainMember behind;
+    int drawn = 0;
+};
+
+// The member behind follows the head too (it missed the head's leave, or
+// joined again in front of it): a change's notice goes round, and comes back
+// to the head while it still waits inside its send, with the same number.
+TEST_F(Circle, ANoticeThatComesRoundReachesTheMemberInsideItsOwnForward) {
+    behind.next = head.window;
+    ASSERT_TRUE(other_copies_text(NULL, TEXT("round")));
+    settle();
+    ASSERT_EQ(head.heard.size(), 2u);
+    DWORD change = head.heard[0].sequence;
+    EXPECT_EQ(head.heard[0], (Heard{change, 0, 0}))
+        << "the platform's notice came inside a forward, or carries something in lParam";
+    EXPECT_EQ(head.heard[1], (Heard{change, change, (LPARAM)head.window}))
+        << "it came back after the forward, with another number, or without the mark";
+    EXPECT_EQ(behind.draws - drawn, 1);
+    EXPECT_EQ(behind.sequences.back(), change) << "every member reads one number for one change";
+    EXPECT_EQ(GetClipboardSequenceNumber(), change);
+    behind.next = NULL;
+}
+
+// A member that rewrites the clipboard inside its notice: the new change's
+// notice comes to the head while it still waits inside its send of the first
+// one, with a new number; passed on, it reaches that member too. (Here the
+// member answers only once the head has the new notice. One that answers at
+// once may have its answer taken first on Wine: the new notice then comes
+// after the send, which the program takes as well.)
+TEST_F(Circle, AChangeMadeInsideANoticeReachesTheHeadInsideItsForwardWithANewNumber) {
+    behind.on_change = [this](HWND window) {
+        if (clipboard_text() != TEXT("first"))
+            return;
+        if (OpenClipboard(window)) {
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, text_block(TEXT("second")));
+            CloseClipboard();
+        }
+        EXPECT_TRUE(take_sent_messages_until([this] { return head.heard.size() == 2; }, 5000))
+            << "the head was not told of the rewrite while it waited for the answer";
+    };
+    ASSERT_TRUE(other_copies_text(NULL, TEXT("first")));
+    settle();
+    EXPECT_EQ(clipboard_text(), TEXT("second"));
+    ASSERT_EQ(head.heard.size(), 2u);
+    DWORD first = head.heard[0].sequence, second = head.heard[1].sequence;
+    EXPECT_EQ(head.heard[0].passing, 0u);
+    EXPECT_EQ(head.heard[1].passing, first) << "the rewrite's notice came after the forward";
+    EXPECT_GT(second, first) << "a new change, a new number";
+    EXPECT_EQ(head.heard[1].lparam, 0) << "the platform's notice carries something in lParam";
+    EXPECT_EQ(behind.sequences, (std::vector<DWORD>{behind.sequences[0], first, second}));
+    EXPECT_EQ(behind.came_round, 0);
+}
+
+// A member that joins again at the head follows the member that headed the
+// chain until then; the platform names it as the head at once.
+TEST_F(Circle, AMemberThatJoinsAgainAtTheHeadIsTheHeadAndFollowsTheFormerOne) {
+    as_other([this] { support::join_again_at_the_head(&behind); });
+    settle();
+    EXPECT_EQ(clipboard_viewer(), behind.window);
+    EXPECT_EQ(behind.next, head.window);
+    EXPECT_EQ(behind.draws - drawn, 1) << "its joining notice";
+    EXPECT_EQ(head.heard.size(), 0u) << "the joining notice went to its former successor, none";
+    ASSERT_TRUE(ChangeClipboardChain(behind.window, NULL)); // the head leaves: no circle
+    settle();
+    EXPECT_EQ(clipboard_viewer(), (HWND)NULL);
 }
 
 } // namespace

@@ -57,6 +57,11 @@ void destroy(HWND window);
 // queued. Nothing to do on the hosted desktop, where a send runs at once.
 void settle();
 
+// Waits up to `timeout_ms` on the calling thread, handling only the messages
+// sent to it, until `done` holds; whether it does. On the hosted desktop,
+// where a send runs at once, it only asks.
+bool take_sent_messages_until(const std::function<bool()> &done, DWORD timeout_ms);
+
 // Shows a window without activating it, and marks all of it for painting.
 void show(HWND window);
 void invalidate(HWND window);

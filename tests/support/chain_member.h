@@ -18,7 +18,15 @@ struct ChainMember {
     HWND next = NULL; // its successor, as it knows it
     int draws = 0;    // WM_DRAWCLIPBOARD received, the one of its joining included
     bool leave_in_next_forward = false; // leaves the chain, then passes that change on
-    bool forwarding = false;            // inside its own WM_DRAWCLIPBOARD
+    bool misses_leaves =
+        false;               // does nothing with WM_CHANGECBCHAIN: it keeps a successor that left
+    bool forwarding = false; // inside its own WM_DRAWCLIPBOARD
+    DWORD forwarding_sequence = 0; // the clipboard's sequence number there
+    // Notices of a change that reached it while it was still passing that
+    // change on: the notice came round a circle through it. It passes such a
+    // notice on all the same, as a member that knows nothing of circles does.
+    int came_round = 0;
+    std::vector<DWORD> sequences; // GetClipboardSequenceNumber at each WM_DRAWCLIPBOARD
     std::vector<std::pair<WPARAM, LPARAM>> chain_notices; // WM_CHANGECBCHAIN received
     std::vector<bool> notices_while_forwarding;
     // What else it does at a change, once the notice is passed on.
@@ -30,7 +38,14 @@ inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message,
                                  LPARAM lparam) {
     if (message == WM_DRAWCLIPBOARD) {
         ++member->draws;
+        DWORD sequence = GetClipboardSequenceNumber();
+        member->sequences.push_back(sequence);
+        if (member->forwarding && member->forwarding_sequence == sequence)
+            ++member->came_round;
+        bool outer_forwarding = member->forwarding;
+        DWORD outer_sequence = member->forwarding_sequence;
         member->forwarding = true;
+        member->forwarding_sequence = sequence;
         HWND next = member->next;
         if (member->leave_in_next_forward) {
             member->leave_in_next_forward = false;
@@ -39,7 +54,8 @@ inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message,
         }
         if (next != NULL)
             SendMessageW(next, message, wparam, lparam);
-        member->forwarding = false;
+        member->forwarding = outer_forwarding;
+        member->forwarding_sequence = outer_sequence;
         if (member->on_change)
             member->on_change(window);
         return 0;
@@ -47,6 +63,8 @@ inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message,
     if (message == WM_CHANGECBCHAIN) {
         member->chain_notices.emplace_back(wparam, lparam);
         member->notices_while_forwarding.push_back(member->forwarding);
+        if (member->misses_leaves)
+            return 0;
         if (reinterpret_cast<HWND>(wparam) == member->next)
             member->next = reinterpret_cast<HWND>(lparam);
         else if (member->next != NULL)
@@ -54,6 +72,13 @@ inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message,
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The member joins again at the head, as some clipboard programs do when they
+// stop hearing of changes: it follows the former head from then on, and its
+// former successor is lost to it.
+inline void join_again_at_the_head(ChainMember *member) {
+    member->next = SetClipboardViewer(member->window);
 }
 
 } // namespace support

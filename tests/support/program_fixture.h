@@ -20,6 +20,7 @@ inline void reset_program_state() {
     memset(&paint_info, 0, sizeof paint_info);
     window_set_up = 0;
     reset_clipboard_rewrite();
+    reset_viewer_chain();
     reset_chain_watchdog();
     reset_tray_icon();
 }

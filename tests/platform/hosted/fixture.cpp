@@ -112,6 +112,11 @@ DWORD now_ms() {
 
 void let_the_program_run() {}
 
+bool take_sent_messages_until(const std::function<bool()> &done, DWORD timeout_ms) {
+    (void)timeout_ms;
+    return done();
+}
+
 HICON test_icon(int which) {
     return hosted::icon_of_resource(which == 0 ? 256 : 257);
 }

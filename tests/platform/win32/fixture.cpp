@@ -244,6 +244,17 @@ void settle() {
     }
 }
 
+bool take_sent_messages_until(const std::function<bool()> &done, DWORD timeout_ms) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= timeout_ms)
+            return false;
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_SENDMESSAGE);
+        take_sent_messages();
+    }
+    return true;
+}
+
 void show(HWND window) {
     ShowWindow(window, SW_SHOWNA);
 }
