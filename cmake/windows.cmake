@@ -21,14 +21,24 @@ add_custom_command(
   COMMENT "Making the tray icons from res/icons.txt"
   VERBATIM)
 configure_file(${CMAKE_SOURCE_DIR}/res/version.h.in ${VORLENT_RES_DIR}/vorlent_version.h @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/res/vorlent.manifest.in ${VORLENT_RES_DIR}/vorlent.manifest @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/res/vorlent.manifest.in ${VORLENT_RES_DIR}/vorlent.manifest.xml
+  @ONLY)
+# The manifest goes into vorlent.exe without its comments and indentation.
+add_custom_command(
+  OUTPUT ${VORLENT_RES_DIR}/vorlent.manifest
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/compact_manifest.py
+          ${VORLENT_RES_DIR}/vorlent.manifest.xml ${VORLENT_RES_DIR}/vorlent.manifest
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/compact_manifest.py ${VORLENT_RES_DIR}/vorlent.manifest.xml
+  COMMENT "Compacting the application manifest"
+  VERBATIM)
 # The resource compiler's dependency scan sees only #include, not the files
 # that ICON and RT_MANIFEST name.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/res/vorlent.rc PROPERTIES
   OBJECT_DEPENDS "${VORLENT_ICONS};${VORLENT_RES_DIR}/vorlent.manifest")
 
 add_executable(vorlent WIN32 ${VORLENT_TEXT_SOURCES} ${VORLENT_APP_SOURCES}
-  ${CMAKE_SOURCE_DIR}/win32/stack_protector.cpp ${CMAKE_SOURCE_DIR}/res/vorlent.rc ${VORLENT_ICONS})
+  ${CMAKE_SOURCE_DIR}/win32/stack_protector.cpp ${CMAKE_SOURCE_DIR}/res/vorlent.rc ${VORLENT_ICONS}
+  ${VORLENT_RES_DIR}/vorlent.manifest)
 target_include_directories(vorlent PRIVATE
   ${CMAKE_SOURCE_DIR}/text ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/res ${VORLENT_RES_DIR}
   ${VORLENT_PLATFORM_DIR})
