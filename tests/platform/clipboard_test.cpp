@@ -363,8 +363,9 @@ TEST_F(Clipboard, TheSequenceNumberMovesWithEachChangeOfTheContent) {
         DWORD before = GetClipboardSequenceNumber();
         as_other([&] {
             ASSERT_TRUE(OpenClipboard(second));
-            if (row.emptied)
+            if (row.emptied) {
                 ASSERT_TRUE(EmptyClipboard());
+            }
             for (const auto &format : row.set) {
                 HGLOBAL block = format.first == CF_UNICODETEXT ? text_block(TEXT("x"))
                                                                : bytes_block(format.second);
