@@ -276,8 +276,13 @@ LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         ++member->heals;
         member->dropped = member->next;
         member->joining = true;
-        member->next = SetClipboardViewer(window);
+        HWND former_head = SetClipboardViewer(window);
         member->joining = false;
+        // Still the head (a change's notice and its wait crossed): the
+        // platform names itself, and it keeps the successor it has, as a
+        // careful program does.
+        if (former_head != window)
+            member->next = former_head;
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
