@@ -136,18 +136,27 @@ def start(state_dir):
     prefix = os.path.join(state_dir, "prefix")
     with open(os.path.join(state_dir, "desktop.json"), "w") as f:
         json.dump({"display": display, "prefix": prefix, "xvfb_pid": pid}, f)
-    begin = time.time()
     env = wine_env(display, prefix)
-    # Making the prefix is the heaviest work of a desktop: at a lower
-    # priority, so that tests running on other desktops keep their pace.
-    # The Wine processes it starts end with it, so no test inherits that.
-    with open(os.path.join(state_dir, "wineboot.log"), "w") as log:
-        result = subprocess.run(["wineboot", "-i"], env=env, stdout=log, stderr=log,
-                                timeout=150, preexec_fn=lambda: os.nice(10))
-    Desktop(state_dir).end_wine()
-    print("desktop: display %s, prefix %s made in %.1f s (wineboot exit %d)"
-          % (display, prefix, time.time() - begin, result.returncode))
-    return 0 if os.path.isdir(os.path.join(prefix, "drive_c", "windows")) else 1
+    # On a machine loaded by other test runs, wineboot now and then fails
+    # to load Wine's own DLLs (exit 53) and leaves a prefix in which no
+    # program starts; such a prefix is made anew.
+    for attempt in range(1, 4):
+        begin = time.time()
+        shutil.rmtree(prefix, ignore_errors=True)
+        # Making the prefix is the heaviest work of a desktop: at a lower
+        # priority, so that tests running on other desktops keep their
+        # pace. The Wine processes it starts end with it, so no test
+        # inherits that.
+        with open(os.path.join(state_dir, "wineboot.log"), "a") as log:
+            result = subprocess.run(["wineboot", "-i"], env=env, stdout=log, stderr=log,
+                                    timeout=150, preexec_fn=lambda: os.nice(10))
+        Desktop(state_dir).end_wine()
+        made = result.returncode == 0 and os.path.isdir(os.path.join(prefix, "drive_c", "windows"))
+        print("desktop: display %s, prefix %s made in %.1f s (wineboot exit %d, try %d)"
+              % (display, prefix, time.time() - begin, result.returncode, attempt))
+        if made:
+            return 0
+    return 1
 
 
 def stop(state_dir):
