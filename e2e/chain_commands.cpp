@@ -70,6 +70,21 @@ void cmd_wait_draws(const std::vector<std::string> &words) {
     reply(ok, viewer_fields(index));
 }
 
+// wait-current I MS: until the last change notification that reached window
+// I came when the clipboard held what it holds now: I has heard of the
+// present content, whether or not of every change before it.
+void cmd_wait_current(const std::vector<std::string> &words) {
+    int index = viewer_index(words);
+    DWORD timeout = words.size() > 2 ? (DWORD)atol(words[2].c_str()) : 2000;
+    bool ok = pump_until(
+        timeout, [&] { return viewers[index].heard_sequence == GetClipboardSequenceNumber(); });
+    char sequences[80];
+    snprintf(sequences, sizeof sequences, " heard_sequence=%lu sequence=%lu",
+             (unsigned long)viewers[index].heard_sequence,
+             (unsigned long)GetClipboardSequenceNumber());
+    reply(ok, viewer_fields(index) + sequences);
+}
+
 // eager I MODE [HOLD_MS]: window I examines the clipboard after every change
 // the way vorlent does (MODE 1 reads it, 2 also rewrites a text it would
 // change, 3 reads every format and holds the clipboard HOLD_MS).

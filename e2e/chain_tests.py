@@ -69,8 +69,14 @@ def test_chain_head_swallows(t):
     before, head_before = t.draws(0), head("counts", 0).number("draws")
     for i in range(3):
         repaired_in_time(t, driver, "swallowed-%d" % i)
-        # From vorlent's watchdog: the change, then the repair 0.3 s later.
-        t.driver("wait-draws", 0, before + 2 * (i + 1), 5000)
+        # From vorlent's watchdog, 0.3 s after the change: the change, and
+        # the repair another 0.3 s later; when the watchdog's look at the
+        # clipboard comes after the next copy (a busy machine), that copy
+        # and its repair reach the member as one notice. Either way it is
+        # told of what the clipboard holds.
+        current = driver("wait-current", 0, 5000)
+        t.check(current.ok, "the member behind vorlent heard of the clipboard's content after "
+                "swallowed-%d: %r" % (i, current))
         ping = driver("ping", 1000)
         t.log("  measured: vorlent answered a sent WM_NULL in %s ms" % ping["ms"])
         t.check(ping.ok and int(ping["ms"]) <= 100,
@@ -78,8 +84,12 @@ def test_chain_head_swallows(t):
     t.equal(head("head")["head"], "viewer0", "vorlent did not join again in front of a live head")
     t.equal(head("counts", 0).number("draws"), head_before + 6,
             "the head heard of the three changes and their repairs")
-    t.quiet_draws(0, before + 6,
-                  "the member behind vorlent heard of the three changes and their repairs from it")
+    time.sleep(0.4)  # longer than the watchdog's wait: a notice still to come has come
+    heard = t.draws(0) - before
+    t.log("  measured: the member behind vorlent heard %d notices of the three changes and "
+          "their repairs" % heard)
+    t.check(3 <= heard <= 6, "the member behind heard each copy, none twice: %d notices, "
+            "want 3 to 6" % heard)
     t.screen.xdotool("mousemove", centre[0], centre[1], "click", 3)
     t.must(driver("menu", 5000).ok, "a right press opens the menu")
     t.screen.xdotool("key", "q")
@@ -165,9 +175,10 @@ class Round:
     by the platform, and passes it on: each member behind it may hear of
     one change once more for each time the healing program joined. The
     change made while the chain has no head reaches nobody through the
-    chain; each program that joins again passes it on from its joining, so a
-    member may hear of that change from both, the second time perhaps while
-    it passes the first on."""
+    chain; each program that joins again passes on what the clipboard holds
+    at its joining, so a member may hear of that change, or of its repair
+    when the second joining comes after it, from both, the second time
+    perhaps while it passes the first on."""
 
     def __init__(self, rounds, number, members, healer=None):
         self.rounds, self.t, self.number, self.members = rounds, rounds.t, number, members
@@ -175,7 +186,7 @@ class Round:
         self.heals_before = healer("counts").number("heals") if healer else 0
         self.before = {m.name: m("counts") for m in members}
         self.changes = 0
-        self.headless = None
+        self.headless = []  # the change made without a head, and its repair
         self.known = []  # (member, the clipboard's number, the last one it heard of)
         self.notes = []
 
@@ -184,8 +195,7 @@ class Round:
         repair it within HEALED_WITHIN_MS. Waits until it has settled."""
         seq = put_seq(self.t, text)
         self.changes += 1
-        if self.headless is None:
-            self.headless = seq
+        first = not self.headless
         if repaired is not None:
             owner = self.t.driver("wait-repairer", HEALED_WITHIN_MS)
             if owner.ok and self.t.driver("read").text("text") == repaired:
@@ -198,6 +208,8 @@ class Round:
         for member in self.members:
             counts = member("counts")
             self.known.append((member, int(counts["seq"]), int(counts["last_heard"])))
+        if first:
+            self.headless = sorted({seq, int(counts["seq"])})
 
     def finish(self, excused=()):
         """excused: members that the other program dropped from the chain."""
@@ -214,12 +226,15 @@ class Round:
             notices = (after.number("draws") - after.number("own_joinings")) - \
                 (before.number("draws") - before.number("own_joinings"))
             came_round = after.number("came_round") - before.number("came_round")
-            headless, headless_came_round = member.heard_round(self.headless)
-            if headless == 2:
+            heard = [member.heard_round(seq) for seq in self.headless]
+            headless = sum(notices for notices, _ in heard)
+            headless_came_round = sum(passing for _, passing in heard)
+            both_joinings = headless > len(self.headless)
+            if both_joinings:
                 self.rounds.joinings += 1
-                self.notes.append("%s heard of change %d from both joinings"
-                                  % (member.name, self.headless))
-            extra = max(heals if member is not self.healer else 0, 1 if headless == 2 else 0)
+                self.notes.append("%s heard of change %s from both joinings"
+                                  % (member.name, " or ".join(map(str, self.headless))))
+            extra = max(heals if member is not self.healer else 0, 1 if both_joinings else 0)
             came_round_here = came_round > headless_came_round
             twice = notices > self.changes + extra
             circle, doubled = circle or came_round_here, doubled or twice
@@ -251,8 +266,8 @@ class Rounds:
         ms = sorted(self.repair_ms)
         t.log("  measured: %s: %d rounds: %d with a circle, %d more with a change heard twice,"
               " %d with a deaf member, %d broken URLs left; %d times a member heard of the"
-              " change made without a head from both joinings; repaired %s ms after the change"
-              " (median %s)"
+              " change made without a head or of its repair from both joinings; repaired %s ms"
+              " after the change (median %s)"
               % (self.what, self.rounds, self.circles, self.doubled, self.deaf, self.unrepaired,
                  self.joinings, "%d-%d" % (ms[0], ms[-1]) if ms else "-",
                  ms[len(ms) // 2] if ms else "-"))

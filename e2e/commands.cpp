@@ -7,6 +7,7 @@ void cmd_join(const std::vector<std::string> &words);
 void cmd_leave(const std::vector<std::string> &words);
 void cmd_counts(const std::vector<std::string> &words);
 void cmd_wait_draws(const std::vector<std::string> &words);
+void cmd_wait_current(const std::vector<std::string> &words);
 void cmd_put(const std::vector<std::string> &words);
 void cmd_read(const std::vector<std::string> &words);
 void cmd_wait_owner(const std::vector<std::string> &words);
@@ -57,6 +58,7 @@ static const Command commands[] = {
     {"leave", cmd_leave},
     {"counts", cmd_counts},
     {"wait-draws", cmd_wait_draws},
+    {"wait-current", cmd_wait_current},
     {"put", cmd_put},
     {"read", cmd_read},
     {"wait-owner", cmd_wait_owner},

@@ -38,11 +38,14 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
     // for the count (on the main thread) goes on only when the members
     // behind have had it too, and nothing of it is still on its way.
     if (viewer != NULL && message == WM_DRAWCLIPBOARD) {
+        // The change it tells of: the content that was there when it came.
+        DWORD sequence = GetClipboardSequenceNumber();
         // Passed on and counted, as a well-behaved member of the chain does.
         if (viewer->eager)
             PostMessageW(window, WM_EAGER_CHECK, 0, 0);
         if (viewer->next != NULL && !viewer->swallows)
             SendMessageW(viewer->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        viewer->heard_sequence = sequence;
         count(viewer->draws);
         return 0;
     }

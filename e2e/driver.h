@@ -23,7 +23,9 @@ struct Viewer {
     HWND volatile window = NULL;
     HWND volatile next = NULL;
     volatile bool joined = false;
-    volatile long draws = 0;   // WM_DRAWCLIPBOARD received
+    volatile long draws = 0; // WM_DRAWCLIPBOARD received
+    // The clipboard's sequence number when the last WM_DRAWCLIPBOARD came.
+    volatile DWORD heard_sequence = 0;
     volatile long changes = 0; // WM_CHANGECBCHAIN received
     volatile int eager = 0;    // 1: reads the clipboard after each change, 2: also rewrites it,
                                // 3: reads every format and keeps the clipboard open hold_ms, as
