@@ -306,18 +306,10 @@ LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
 HWND member_window(int index) {
     Member &member = members[index];
     if (member.window == NULL) {
-        static bool registered = false;
-        if (!registered) {
-            WNDCLASSW window_class = {};
-            window_class.lpfnWndProc = member_proc;
-            window_class.hInstance = GetModuleHandleW(NULL);
-            window_class.lpszClassName = L"vorlent e2e member";
-            registered = RegisterClassW(&window_class) != 0;
-        }
         wchar_t title[40];
         swprintf(title, 40, L"vorlent e2e member %d", index);
-        member.window = CreateWindowExW(0, L"vorlent e2e member", title, WS_OVERLAPPED, 0, 0, 10,
-                                        10, NULL, NULL, GetModuleHandleW(NULL), NULL);
+        member.window =
+            make_class_window(L"vorlent e2e member", member_proc, title, WS_OVERLAPPED, NULL);
         SetWindowLongPtrW(member.window, GWLP_USERDATA, (LONG_PTR)&member);
     }
     return member.window;

@@ -72,9 +72,19 @@ static LRESULT CALLBACK viewer_proc(HWND window, UINT message, WPARAM wparam, LP
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
+HWND make_class_window(const wchar_t *class_name, WNDPROC procedure, const wchar_t *title,
+                       DWORD style, HWND parent) {
+    WNDCLASSW window_class = {};
+    window_class.lpfnWndProc = procedure;
+    window_class.hInstance = GetModuleHandleW(NULL);
+    window_class.lpszClassName = class_name;
+    RegisterClassW(&window_class); // fails harmlessly when it is registered already
+    return CreateWindowExW(0, class_name, title, style, 0, 0, 10, 10, parent, NULL,
+                           window_class.hInstance, NULL);
+}
+
 static HWND make_window(const wchar_t *title) {
-    return CreateWindowExW(0, L"vorlent e2e driver", title, WS_OVERLAPPED, 0, 0, 10, 10, NULL, NULL,
-                           GetModuleHandleW(NULL), NULL);
+    return make_class_window(L"vorlent e2e driver", viewer_proc, title, WS_OVERLAPPED, NULL);
 }
 
 HWND viewer_window(int index) {
@@ -116,13 +126,8 @@ static LRESULT CALLBACK chain_control_proc(HWND window, UINT message, WPARAM wpa
 }
 
 static DWORD WINAPI run_chain_thread(LPVOID started) {
-    WNDCLASSW window_class = {};
-    window_class.lpfnWndProc = chain_control_proc;
-    window_class.hInstance = GetModuleHandleW(NULL);
-    window_class.lpszClassName = L"vorlent e2e chain control";
-    RegisterClassW(&window_class);
-    chain_control = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    NULL, window_class.hInstance, NULL);
+    chain_control =
+        make_class_window(L"vorlent e2e chain control", chain_control_proc, L"", 0, HWND_MESSAGE);
     chain_thread = GetCurrentThreadId();
     SetEvent((HANDLE)started);
     MSG message;
@@ -201,11 +206,6 @@ int main(int argc, char **argv) {
     main_thread = GetCurrentThreadId();
     wake_event = CreateEventW(NULL, TRUE, FALSE, NULL);
     viewer_news = CreateEventW(NULL, FALSE, FALSE, NULL);
-    WNDCLASSW window_class = {};
-    window_class.lpfnWndProc = viewer_proc;
-    window_class.hInstance = GetModuleHandleW(NULL);
-    window_class.lpszClassName = L"vorlent e2e driver";
-    RegisterClassW(&window_class);
     owner_window = make_window(L"vorlent e2e owner");
     HANDLE chain_started = CreateEventW(NULL, TRUE, FALSE, NULL);
     CreateThread(NULL, 0, run_chain_thread, chain_started, 0, NULL);

@@ -48,6 +48,10 @@ extern HWND owner_window;
 
 // Viewer I's window, made on the chain thread the first time it is asked for.
 HWND viewer_window(int index);
+// A window of its own class, registered at the first call for that name,
+// with the given procedure; the class belongs to the driver's module.
+HWND make_class_window(const wchar_t *class_name, WNDPROC procedure, const wchar_t *title,
+                       DWORD style, HWND parent);
 
 // Runs work on the chain thread and returns when it is done. Calls that
 // make the platform send to a viewer at once (SetClipboardViewer,

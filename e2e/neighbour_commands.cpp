@@ -249,15 +249,9 @@ static LRESULT CALLBACK head_history_proc(HWND window, UINT message, WPARAM wpar
 }
 
 static DWORD WINAPI head_history_thread(LPVOID joined) {
-    WNDCLASSW window_class = {};
-    window_class.lpfnWndProc = head_history_proc;
-    window_class.hInstance = GetModuleHandleW(NULL);
-    window_class.lpszClassName = L"vorlent e2e head history";
-    RegisterClassW(&window_class);
     HeadHistory &history = head_history;
-    history.window =
-        CreateWindowExW(0, window_class.lpszClassName, L"vorlent e2e head history", WS_OVERLAPPED,
-                        0, 0, 10, 10, NULL, NULL, GetModuleHandleW(NULL), NULL);
+    history.window = make_class_window(L"vorlent e2e head history", head_history_proc,
+                                       L"vorlent e2e head history", WS_OVERLAPPED, NULL);
     history.next = SetClipboardViewer(history.window);
     SetEvent((HANDLE)joined);
     MSG message;

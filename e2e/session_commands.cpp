@@ -107,18 +107,9 @@ static std::string fake_tray_counts(void) {
 // that Shell_NotifyIconW talks to it. A refusing one is a shell at logon
 // whose tray does not take icons yet.
 void cmd_fake_tray(const std::vector<std::string> &words) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSW window_class = {};
-        window_class.lpfnWndProc = fake_tray_proc;
-        window_class.hInstance = GetModuleHandleW(NULL);
-        window_class.lpszClassName = L"Shell_TrayWnd";
-        registered = RegisterClassW(&window_class) != 0;
-    }
     fake_tray_answer = words.size() > 1 && words[1] == "accept";
     if (fake_tray == NULL)
-        fake_tray = CreateWindowExW(0, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL,
-                                    GetModuleHandleW(NULL), NULL);
+        fake_tray = make_class_window(L"Shell_TrayWnd", fake_tray_proc, L"", WS_POPUP, NULL);
     fake_tray_calls[0] = fake_tray_calls[1] = fake_tray_calls[2] = 0;
     bool first = fake_tray != NULL && FindWindowW(L"Shell_TrayWnd", NULL) == fake_tray;
     reply(first, first ? "first=1" : "first=0");
