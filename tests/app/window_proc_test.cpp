@@ -196,7 +196,7 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
         EXPECT_FALSE(connect_checked());
         opens = hosted::clipboard_opens_by(main_window());
         timers = hosted::timers_set();
-        front_draws = front.draws;
+        front_draws = front.draws();
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
         GetParam().knock();
     });
@@ -207,7 +207,7 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
         EXPECT_EQ(hosted::timers_set(), timers) << "a timer was set while off";
         if (GetParam().missed_leave) {
             EXPECT_EQ(front.next, main_window()) << "the member heard of the leave";
-            EXPECT_EQ(front.draws, front_draws + 1);
+            EXPECT_EQ(front.draws(), front_draws + 1);
         }
         hosted::user_double_clicks_icon(main_window(), 0);
     });
@@ -215,7 +215,7 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
         // Joining looks at what is on the clipboard.
         EXPECT_EQ(hosted::clipboard_text(), u"http://example.com/ab")
             << shown(hosted::clipboard_text());
-        front_draws = front.draws;
+        front_draws = front.draws();
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://on-again/\r\nx"));
     });
     step("look", [&] {
@@ -228,7 +228,7 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
         if (GetParam().missed_leave) {
             // It follows vorlent: the notice of the repair at joining came
             // back to vorlent, which then follows it no more.
-            EXPECT_EQ(front.draws, front_draws);
+            EXPECT_EQ(front.draws(), front_draws);
             EXPECT_EQ(walk, std::vector<HWND>{main_window()}) << describe(walk);
         } else {
             EXPECT_EQ(walk, (std::vector<HWND>{main_window(), behind})) << describe(walk);

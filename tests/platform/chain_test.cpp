@@ -45,16 +45,16 @@ TEST_F(Chain, JoiningReturnsTheFormerHeadAndSendsWmDrawClipboardBeforeReturning)
     int draws_at_return = -1;
     as_other([&] {
         a.next = SetClipboardViewer(a.window);
-        draws_at_return = a.draws;
+        draws_at_return = a.draws();
     });
     EXPECT_EQ(a.next, (HWND)NULL) << "the first member has no successor";
     EXPECT_EQ(draws_at_return, 1) << "the new viewer examines the clipboard at once";
     b.next = SetClipboardViewer(b.window);
-    EXPECT_EQ(b.draws, 1);
+    EXPECT_EQ(b.draws(), 1);
     settle();
     EXPECT_EQ(b.next, a.window);
     EXPECT_EQ(clipboard_viewer(), b.window);
-    EXPECT_EQ(a.draws, 1)
+    EXPECT_EQ(a.draws(), 1)
         << "the joining notice cannot go on: the successor is not known before the return";
 }
 
@@ -68,9 +68,9 @@ TEST_F(Chain, EveryChangeReachesTheHeadAndGoesDownTheChain) {
     join(&c, false); // chain: c, b, a
     ASSERT_TRUE(other_copies_text(NULL, TEXT("change")));
     settle();
-    EXPECT_EQ(c.draws, 2);
-    EXPECT_EQ(b.draws, 2);
-    EXPECT_EQ(a.draws, 2);
+    EXPECT_EQ(c.draws(), 2);
+    EXPECT_EQ(b.draws(), 2);
+    EXPECT_EQ(a.draws(), 2);
 }
 
 TEST_F(Chain, TheHeadLeavingIsHandledWithoutAMessage) {
@@ -127,7 +127,7 @@ TEST_F(Chain, DestroyingTheHeadLosesTheChain) {
     EXPECT_EQ(clipboard_viewer(), (HWND)NULL);
     ASSERT_TRUE(other_copies_text(NULL, TEXT("unseen")));
     settle();
-    EXPECT_EQ(a.draws, 1) << "only its own joining notice";
+    EXPECT_EQ(a.draws(), 1) << "only its own joining notice";
 }
 
 TEST_F(Chain, AMemberLeavingInTheMiddleOfAForwardTellsTheHeadWhileItForwards) {
@@ -144,7 +144,7 @@ TEST_F(Chain, AMemberLeavingInTheMiddleOfAForwardTellsTheHeadWhileItForwards) {
     ASSERT_EQ(head.chain_notices.size(), 1u);
     EXPECT_TRUE(head.notices_while_forwarding[0]) << "told while its own forward was running";
     EXPECT_EQ(head.next, last.window) << "the leaver's follower took its place";
-    EXPECT_EQ(last.draws, 2) << "this change still reached the last";
+    EXPECT_EQ(last.draws(), 2) << "this change still reached the last";
     EXPECT_EQ(clipboard_viewer(), head.window);
 }
 
@@ -205,7 +205,7 @@ class Circle : public Chain {
         settle();
         ASSERT_EQ(head.next, behind.window);
         head.heard.clear();
-        drawn = behind.draws;
+        drawn = behind.draws();
     }
     Forwarder head;
     ChainMember behind;
@@ -225,7 +225,7 @@ TEST_F(Circle, ANoticeThatComesRoundReachesTheMemberInsideItsOwnForward) {
         << "the platform's notice came inside a forward, or carries something in lParam";
     EXPECT_EQ(head.heard[1], (Heard{change, change, (LPARAM)head.window}))
         << "it came back after the forward, with another number, or without the mark";
-    EXPECT_EQ(behind.draws - drawn, 1);
+    EXPECT_EQ(behind.draws() - drawn, 1);
     EXPECT_EQ(behind.sequences.back(), change) << "every member reads one number for one change";
     EXPECT_EQ(GetClipboardSequenceNumber(), change);
     behind.next = NULL;
@@ -269,7 +269,7 @@ TEST_F(Circle, AMemberThatJoinsAgainAtTheHeadIsTheHeadAndFollowsTheFormerOne) {
     settle();
     EXPECT_EQ(clipboard_viewer(), behind.window);
     EXPECT_EQ(behind.next, head.window);
-    EXPECT_EQ(behind.draws - drawn, 1) << "its joining notice";
+    EXPECT_EQ(behind.draws() - drawn, 1) << "its joining notice";
     EXPECT_EQ(head.heard.size(), 0u) << "the joining notice went to its former successor, none";
     ASSERT_TRUE(ChangeClipboardChain(behind.window, NULL)); // the head leaves: no circle
     settle();

@@ -15,18 +15,21 @@ namespace support {
 
 struct ChainMember {
     HWND window = NULL;
-    HWND next = NULL; // its successor, as it knows it
-    int draws = 0;    // WM_DRAWCLIPBOARD received, the one of its joining included
+    HWND next = NULL;                   // its successor, as it knows it
     bool leave_in_next_forward = false; // leaves the chain, then passes that change on
-    bool misses_leaves =
-        false;               // does nothing with WM_CHANGECBCHAIN: it keeps a successor that left
-    bool forwarding = false; // inside its own WM_DRAWCLIPBOARD
+    // Does nothing with WM_CHANGECBCHAIN: it keeps a successor that left.
+    bool misses_leaves = false;
+    bool forwarding = false;       // inside its own WM_DRAWCLIPBOARD
     DWORD forwarding_sequence = 0; // the clipboard's sequence number there
     // Notices of a change that reached it while it was still passing that
     // change on: the notice came round a circle through it. It passes such a
     // notice on all the same, as a member that knows nothing of circles does.
     int came_round = 0;
     std::vector<DWORD> sequences; // GetClipboardSequenceNumber at each WM_DRAWCLIPBOARD
+    // WM_DRAWCLIPBOARD received, the one of its joining included.
+    int draws() const {
+        return static_cast<int>(sequences.size());
+    }
     std::vector<std::pair<WPARAM, LPARAM>> chain_notices; // WM_CHANGECBCHAIN received
     std::vector<bool> notices_while_forwarding;
     // What else it does at a change, once the notice is passed on.
@@ -37,7 +40,6 @@ struct ChainMember {
 inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message, WPARAM wparam,
                                  LPARAM lparam) {
     if (message == WM_DRAWCLIPBOARD) {
-        ++member->draws;
         DWORD sequence = GetClipboardSequenceNumber();
         member->sequences.push_back(sequence);
         if (member->forwarding && member->forwarding_sequence == sequence)

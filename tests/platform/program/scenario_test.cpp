@@ -43,22 +43,22 @@ TEST_F(Scenario, ARepairReachesTheClipboardThroughAChainAndIsNotExaminedAgain) {
     int exit_code = run_program_with({
         join,
         [&] {
-            draws_before = member.draws; // the platform may announce the joining
+            draws_before = member.draws(); // the platform may announce the joining
             copy(TEXT("ttp://through/a/chain"));
         },
         [&] {
             EXPECT_EQ(clipboard_text(), Text(TEXT("http://through/a/chain")));
             EXPECT_EQ(GetClipboardOwner(), program_window()) << "the replacement is the program's";
-            EXPECT_EQ(member.draws - draws_before, 2)
+            EXPECT_EQ(member.draws() - draws_before, 2)
                 << "the member heard of the copy and of the replacement, and of nothing more";
-            draws_before = member.draws;
+            draws_before = member.draws();
             ASSERT_TRUE(OpenClipboard(program_window()));
             EmptyClipboard();
             SetClipboardData(CF_UNICODETEXT, text_block(TEXT("ttp://the/program/s/own")));
             CloseClipboard();
         },
         [&] {
-            EXPECT_EQ(member.draws - draws_before, 1) << "the change of the program's own content";
+            EXPECT_EQ(member.draws() - draws_before, 1) << "the change of the program's own content";
             EXPECT_EQ(clipboard_text(), Text(TEXT("ttp://the/program/s/own")))
                 << "the program examined its own content";
             EXPECT_EQ(GetClipboardOwner(), program_window());
