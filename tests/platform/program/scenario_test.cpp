@@ -58,7 +58,8 @@ TEST_F(Scenario, ARepairReachesTheClipboardThroughAChainAndIsNotExaminedAgain) {
             CloseClipboard();
         },
         [&] {
-            EXPECT_EQ(member.draws() - draws_before, 1) << "the change of the program's own content";
+            EXPECT_EQ(member.draws() - draws_before, 1)
+                << "the change of the program's own content";
             EXPECT_EQ(clipboard_text(), Text(TEXT("ttp://the/program/s/own")))
                 << "the program examined its own content";
             EXPECT_EQ(GetClipboardOwner(), program_window());
