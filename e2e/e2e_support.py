@@ -104,7 +104,7 @@ class Test:
         x, y, width, height, _ = self.tray_window()
         return self.screen.grab(x, y, width, height, name)
 
-    def wait_tray_picture(self, picture, label, timeout=10, previous=None, added_again=False):
+    def wait_tray_picture(self, picture, label, timeout=10, previous=None):
         """Waits until the tray shows this picture pixel for pixel; its
         screen centre.
 
@@ -120,6 +120,7 @@ class Test:
         there repaint, after which the picture must be exact."""
         self.screen.xdotool("mousemove", 600, 500)  # no hover highlight or tooltip
         started = time.time()
+        newly_shown = previous is None
         painted_over = self.tray_host == "fallback" and previous is not None
         stale = self.tray_host == "trayer"
         while True:
@@ -127,9 +128,10 @@ class Test:
             if time.time() > started + timeout:
                 break
             if tray_pictures.find_picture(pixels, picture):
-                if not added_again:
+                if not newly_shown:
                     break
-                # A new icon window may still move once it is shown.
+                # A newly shown icon window may still move or be resized by
+                # its host: the picture counts once it stands still.
                 time.sleep(0.3)
                 pixels = self.tray_pixels()
                 if tray_pictures.find_picture(pixels, picture):
@@ -163,7 +165,8 @@ class Test:
                 self.screen.expose(x, y, width, height)
                 stale = False
             time.sleep(0.1)
-        pixels = self.tray_pixels("tray-" + label)
+        x, y, width, height, _ = self.tray_window()
+        self.screen.grab(x, y, width, height, "tray-" + label)  # for the artifacts
         spot = tray_pictures.find_picture(pixels, picture)
         self.must(spot is not None, "the %s shows the %s picture pixel for pixel"
                   % (self.tray_name, label))

@@ -22,7 +22,7 @@ def shell_restarts(t, picture, label):
            % deleted)
     t.wait_tray_empty()
     t.must(t.driver("broadcast", "TaskbarCreated").ok, "\"TaskbarCreated\" broadcast")
-    return t.wait_tray_picture(picture, label, added_again=True)
+    return t.wait_tray_picture(picture, label)
 
 
 def test_shell_restart(t):
