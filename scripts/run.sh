@@ -70,18 +70,33 @@ fi
 x=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$tray")
 y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$tray")
 before=$'  https://example.com/a/very/long/path/that/a/mail/program/\nwrapped/at/the/margin?q=1'
-printf '%s' "$before" | xclip -selection clipboard -t UTF8_STRING -i
+repaired=https://example.com/a/very/long/path/that/a/mail/program/wrapped/at/the/margin?q=1
+copy() { printf '%s' "$before" | xclip -selection clipboard -t UTF8_STRING -i; }
+# A read that is on its way while the selection changes hands can go
+# unanswered, and xclip would wait for it forever: each read gets 2 s.
+paste() { timeout 2 xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null || true; }
+wait_repair() { # SECONDS: until the clipboard holds the repaired URL
+  local until=$((SECONDS + $1))
+  while [ $SECONDS -lt $until ]; do
+    after=$(paste)
+    [ "$after" = "$repaired" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+copy
 echo "run: put on the X clipboard:"
 printf '%s\n' "$before" | sed 's/^/    | /'
 after=""
-for _ in $(seq 100); do
-  after=$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null || true)
-  [ "$after" != "$before" ] && break
-  sleep 0.1
-done
+if ! wait_repair 10; then
+  # Wine now and then never hands an X copy to the program that reads it
+  # right after the change; the next copy goes through.
+  echo "run: no repair within 10 s; copying once more"
+  copy
+  wait_repair 10 || true
+fi
 echo "run: read back from the X clipboard:"
 printf '%s\n' "$after" | sed 's/^/    | /'
-repaired=https://example.com/a/very/long/path/that/a/mail/program/wrapped/at/the/margin?q=1
 [ "$after" = "$repaired" ] || echo "run: that is not the repaired URL" >&2
 
 echo "run: choosing Quit from vorlent's tray menu"
