@@ -196,7 +196,7 @@ struct Member {
     DWORD heal_ms = 0;
     DWORD then_ms = 0;
     long heals = 0;
-    HWND dropped = NULL;        // its successor before the last heal
+    std::vector<HWND> dropped;  // the successors its heals have dropped, in order
     bool misses_leaves = false; // does nothing with WM_CHANGECBCHAIN
     bool rewrites = false;      // rewrites "rewrite me" into a broken URL inside its notice
 };
@@ -289,15 +289,18 @@ LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
             return 0;
         }
         ++member->heals;
-        member->dropped = member->next;
+        HWND successor = member->next;
         member->joining = true;
         HWND former_head = SetClipboardViewer(window);
         member->joining = false;
         // Still the head (a change's notice and its wait crossed): the
         // platform names itself, and it keeps the successor it has, as a
         // careful program does.
-        if (former_head != window)
+        if (former_head != window) {
+            if (successor != NULL && successor != former_head)
+                member->dropped.push_back(successor);
             member->next = former_head;
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wparam, lparam);
@@ -336,12 +339,18 @@ std::string member_fields(int index) {
     char text[300];
     snprintf(text, sizeof text,
              "member=%d window=%p joined=%d draws=%ld own_joinings=%ld came_round=%ld deepest=%d "
-             "heals=%ld "
-             "dropped=%p seq=%lu last_heard=%lu next=",
+             "heals=%ld seq=%lu last_heard=%lu next=",
              index, (void *)member.window, member.joined ? 1 : 0, member.draws, member.own_joinings,
-             member.came_round, member.deepest, member.heals, (void *)member.dropped,
+             member.came_round, member.deepest, member.heals,
              (unsigned long)GetClipboardSequenceNumber(), (unsigned long)member.last_heard);
-    return text + who(member.next) + " head=" + who(GetClipboardViewer());
+    std::string dropped;
+    for (HWND window : member.dropped) {
+        char handle[24];
+        snprintf(handle, sizeof handle, "%p", (void *)window);
+        dropped += (dropped.empty() ? "" : ",") + std::string(handle);
+    }
+    return text + who(member.next) + " head=" + who(GetClipboardViewer()) +
+           " dropped=" + (dropped.empty() ? "none" : dropped);
 }
 
 } // namespace
@@ -355,7 +364,7 @@ std::string member_fields(int index) {
 //   destroy         its window goes without leaving, as when its program crashes
 //   misses-leaves   from now on does nothing with WM_CHANGECBCHAIN
 //   rewrites        from now on rewrites "rewrite me" inside its notice
-//   counts          what it saw, and who heads the chain
+//   counts          what it saw, whom its heals dropped, and who heads the chain
 //   heard SEQ       how many notices of the change SEQ reached it, and how
 //                   many of them while it passed that change on
 void cmd_member(const std::vector<std::string> &words) {

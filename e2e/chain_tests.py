@@ -322,8 +322,8 @@ def heal_round(t, rounds, number, behind, healer, dying, healer_in_front):
     current = Round(rounds, number, [behind, healer], healer)
     round_of_changes(current, number)
     # The healer drops its successor when it joins again: the member behind
-    # is excused if that was it.
-    dropped = healer("counts")["dropped"] == behind("counts")["window"]
+    # is excused if one of its heals in this round dropped it.
+    dropped = behind("counts")["window"] in healer("counts")["dropped"].split(",")
     current.finish(excused={behind.name} if dropped else ())
 
 
