@@ -121,7 +121,7 @@ class Test:
         self.screen.xdotool("mousemove", 600, 500)  # no hover highlight or tooltip
         started = time.time()
         newly_shown = previous is None
-        painted_over = self.tray_host == "fallback" and previous is not None
+        painted_over = self.tray_host == "fallback" and not newly_shown
         stale = self.tray_host == "trayer"
         while True:
             pixels = self.tray_pixels()
@@ -165,8 +165,7 @@ class Test:
                 self.screen.expose(x, y, width, height)
                 stale = False
             time.sleep(0.1)
-        x, y, width, height, _ = self.tray_window()
-        self.screen.grab(x, y, width, height, "tray-" + label)  # for the artifacts
+        self.tray_pixels("tray-" + label)  # for the artifacts; judged is the wait's last grab
         spot = tray_pictures.find_picture(pixels, picture)
         self.must(spot is not None, "the %s shows the %s picture pixel for pixel"
                   % (self.tray_name, label))
