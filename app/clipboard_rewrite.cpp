@@ -36,41 +36,67 @@ static HGLOBAL copy_of_block(const void *memory, SIZE_T bytes) {
     return copy;
 }
 
-// Puts `repaired` on the clipboard in place of its content. Emptying frees
-// the content's blocks, so when the clipboard then refuses `repaired`,
-// `original` (the user's text) goes back rather than leaving nothing. Each
-// block stays ours until the clipboard takes it.
-static void replace_text(HGLOBAL repaired, HGLOBAL original) {
+// Puts `repaired` on the clipboard in place of its content; 1 when it is
+// there. Emptying frees the content's blocks, so when the clipboard then
+// refuses `repaired`, `original` (the user's text) goes back rather than
+// leaving nothing. Each block stays ours until the clipboard takes it.
+static int replace_text(HGLOBAL repaired, HGLOBAL original) {
     // Emptying also makes us the owner, which stops the check that follows.
     if (!EmptyClipboard()) {
         GlobalFree(repaired);
         GlobalFree(original);
-        return; // the content stays as it was
+        return 0; // the content stays as it was
     }
     if (SetClipboardData(CF_UNICODETEXT, repaired) != NULL) {
         GlobalFree(original);
-        return;
+        return 1;
     }
     GlobalFree(repaired);
     if (SetClipboardData(CF_UNICODETEXT, original) == NULL)
         GlobalFree(original);
+    return 0;
 }
 
-// Called with the clipboard open and holding CF_UNICODETEXT.
-static void rewrite_text(void) {
+// The fingerprint of a text block of ours, or an empty one when it cannot
+// be read (which matches no text that needed repair).
+static TextFingerprint fingerprint_of_block(HGLOBAL block) {
+    TextFingerprint print = {0, 0};
+    const WCHAR *text = (const WCHAR *)GlobalLock(block);
+    if (text != NULL) {
+        print = fingerprint_of(text);
+        GlobalUnlock(block);
+    }
+    return print;
+}
+
+// Called with the clipboard open and holding CF_UNICODETEXT, the change
+// numbered `sequence`. `remembering` is 0 while the watching is off: then no
+// replacement is remembered or consulted.
+static void rewrite_text(DWORD sequence, int remembering) {
     HGLOBAL source = GetClipboardData(CF_UNICODETEXT);
-    if (source == NULL)
-        return; // the owner failed to render its text
-    const WCHAR *text = (const WCHAR *)GlobalLock(source);
-    if (text == NULL)
+    if (source == NULL) {
+        forget_repair(); // the owner failed to render its text
         return;
+    }
+    const WCHAR *text = (const WCHAR *)GlobalLock(source);
+    if (text == NULL) {
+        forget_repair();
+        return;
+    }
     SIZE_T bytes = GlobalSize(source);
     HGLOBAL repaired = NULL;
     HGLOBAL original = NULL;
-    if (ends_within(text, bytes)) {
-        repaired = repair_url_text(text);
-        if (repaired != NULL)
-            original = copy_of_block(text, bytes);
+    TextFingerprint print = {0, 0};
+    if (!ends_within(text, bytes)) {
+        forget_repair();
+    } else {
+        if (remembering)
+            print = fingerprint_of(text);
+        if (!remembering || !keep_as_it_came(print, sequence)) {
+            repaired = repair_url_text(text);
+            if (repaired != NULL)
+                original = copy_of_block(text, bytes);
+        }
     }
     GlobalUnlock(source);
     if (repaired == NULL)
@@ -80,7 +106,11 @@ static void rewrite_text(void) {
         GlobalFree(repaired);
         return;
     }
-    replace_text(repaired, original);
+    TextFingerprint repaired_print = {0, 0};
+    if (remembering)
+        repaired_print = fingerprint_of_block(repaired);
+    if (replace_text(repaired, original) && remembering)
+        remember_repair(print, repaired_print, GetClipboardSequenceNumber());
 }
 
 // Formats by which the copying program asks clipboard readers to leave its
@@ -122,17 +152,30 @@ static int marked_private(void) {
     return 0;
 }
 
+// Called with the clipboard open and content not ours. Switched off (a check
+// queued before the switch), nothing is remembered or consulted.
+static void examine_content(void) {
+    int remembering = watching();
+    DWORD sequence = GetClipboardSequenceNumber();
+    if (remembering && change_decided(sequence))
+        return; // one more check of a change already decided
+    UINT formats[1] = {CF_UNICODETEXT};
+    if (marked_private())
+        forget_repair(); // neither repaired nor fingerprinted
+    else if (GetPriorityClipboardFormat(formats, 1) == CF_UNICODETEXT)
+        rewrite_text(sequence, remembering);
+    else
+        forget_repair(); // a change without text is another change all the same
+}
+
 // 1 when the clipboard could be opened (and has been examined and closed),
 // 0 when another window holds it open.
 static int examine_clipboard(HWND window) {
     if (!OpenClipboard(window))
         return 0;
     // The owner first: our own content costs no look-up of the marks.
-    if (GetClipboardOwner() != window && !marked_private()) {
-        UINT formats[1] = {CF_UNICODETEXT};
-        if (GetPriorityClipboardFormat(formats, 1) == CF_UNICODETEXT)
-            rewrite_text();
-    }
+    if (GetClipboardOwner() != window)
+        examine_content();
     CloseClipboard();
     return 1;
 }

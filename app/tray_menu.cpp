@@ -66,6 +66,7 @@ void toggle_connect(HWND window) {
     if (watching()) {
         leave_viewer_chain(window);
         stop_retrying_clipboard(window);
+        forget_repair(); // off means off: no text of before counts after
         CheckMenuItem(tray_menu, IDM_CONNECT, MF_BYCOMMAND | MF_UNCHECKED);
         set_tray_icon(window, icon_disconnected, 1);
     } else {

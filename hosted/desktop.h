@@ -81,7 +81,7 @@ struct NestedTooDeep : std::runtime_error {
 
 // Milliseconds since the reset. It never moves by itself: only a wait does
 // (for a timer, a timed step, or a send to a hung window that times out),
-// or advance_clock.
+// or advance_clock. GetTickCount and GetTickCount64 read it.
 DWORD clock_ms();
 // Moves the clock on; timers that fall due come with the next look at the queue.
 void advance_clock(DWORD ms);

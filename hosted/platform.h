@@ -17,6 +17,7 @@ typedef char16_t WCHAR;
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
+typedef uint64_t ULONGLONG;
 typedef int32_t LONG;
 typedef int INT;
 typedef unsigned int UINT;
@@ -296,6 +297,8 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitia
 BOOL WINAPI CloseHandle(HANDLE hObject);
 DWORD WINAPI GetCurrentThreadId(void);
 DWORD WINAPI GetCurrentProcessId(void);
+DWORD WINAPI GetTickCount(void);
+ULONGLONG WINAPI GetTickCount64(void);
 
 // USER32: classes, windows and messages
 ATOM WINAPI RegisterClassW(const WNDCLASSW *lpWndClass);

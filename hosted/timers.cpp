@@ -111,6 +111,16 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
     return nIDEvent != 0 ? nIDEvent : 1;
 }
 
+// The milliseconds since start: the test clock, which moves on only when a
+// wait would otherwise last forever or a test advances it.
+DWORD WINAPI GetTickCount(void) {
+    return now;
+}
+
+ULONGLONG WINAPI GetTickCount64(void) {
+    return now;
+}
+
 BOOL WINAPI KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
     auto it = find_timer(hWnd, uIDEvent);
     if (it == live.end())
