@@ -1,6 +1,7 @@
-// A long run: 10,000 clipboard changes of every kind, switches off and on,
-// and chain members joining and leaving; each change is checked against an
-// expectation made with the text, and nothing may be left over at the end.
+// A long run: 10,000 clipboard changes of every kind, the same text copied
+// again among them, switches off and on, and chain members joining and
+// leaving; each change is checked against an expectation made with the text,
+// and nothing may be left over at the end.
 #include "scenario.h"
 
 #include <algorithm>
@@ -101,26 +102,35 @@ TEST_F(SoakTest, TenThousandChanges) {
     std::u16string clip_text;
     bool clip_ours = false;
     std::optional<std::u16string> clip_repair; // what the present text becomes when examined
+    // The text vorlent replaced last and its replacement, until the change
+    // after it decides: the replaced text back is kept as it came.
+    std::optional<std::u16string> replaced, replacement;
     size_t clip_formats = 0;
     bool pending = false;    // the last step changed something to verify
     bool after_copy = false; // and that was a copy
     Copy last{};
-    int copied = 0, repaired = 0, left_alone = 0, switches = 0, joins = 0, leaves = 0;
+    int copied = 0, repaired = 0, left_alone = 0, kept = 0, switches = 0, joins = 0, leaves = 0;
 
     // One step verifies what the previous one caused and then acts again.
     std::function<void()> soak_step = [&] {
         SCOPED_TRACE("after change " + std::to_string(copied));
         if (pending) {
             pending = false;
-            bool fixed = on && has_content && !clip_ours && clip_repair.has_value();
+            bool examined = on && has_content && !clip_ours;
+            bool back = examined && replaced == clip_text;
+            if (examined && replacement != clip_text)
+                replaced.reset(), replacement.reset();
+            bool fixed = examined && !back && clip_repair.has_value();
             if (fixed) {
+                replaced = clip_text;
+                replacement = *clip_repair;
                 clip_text = *clip_repair;
                 clip_ours = true;
                 clip_formats = 1;
                 clip_repair.reset();
             }
             if (after_copy)
-                fixed ? ++repaired : ++left_alone;
+                fixed ? ++repaired : back ? ++kept : ++left_alone;
             auto text = hosted::clipboard_text();
             if (has_content) {
                 EXPECT_EQ(text, clip_text) << "copied " << shown(last.text) << ", got "
@@ -140,6 +150,7 @@ TEST_F(SoakTest, TenThousandChanges) {
             ++switches;
             hosted::user_double_clicks_icon(main_window(), 0);
             on = !on;
+            replaced.reset(), replacement.reset(); // switching off forgets
             // Joining again looks at what the clipboard holds at that moment.
             pending = on;
             after_copy = false;
@@ -152,7 +163,10 @@ TEST_F(SoakTest, TenThousandChanges) {
             hosted::foreign_viewer_leave(members[at]);
             members.erase(members.begin() + at);
         } else {
-            last = generator.next();
+            // One copy in ten is the same text again, the user's way of
+            // keeping what was copied.
+            if (copied == 0 || generator.below(10) != 0)
+                last = generator.next();
             bool with_formats = generator.below(4) == 0;
             std::vector<hosted::ClipFormat> formats{hosted::unicode_text(last.text)};
             if (with_formats)
@@ -174,7 +188,8 @@ TEST_F(SoakTest, TenThousandChanges) {
 
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(copied, changes);
-    EXPECT_EQ(repaired + left_alone, changes);
+    EXPECT_EQ(repaired + left_alone + kept, changes);
+    EXPECT_GT(kept, changes / 50);
     EXPECT_GT(repaired, changes / 4);
     EXPECT_GT(left_alone, changes / 10);
     EXPECT_GT(switches, 100);
@@ -188,6 +203,7 @@ TEST_F(SoakTest, TenThousandChanges) {
     }
     RecordProperty("repaired", repaired);
     RecordProperty("left_alone", left_alone);
+    RecordProperty("kept", kept);
     RecordProperty("switches", switches);
     RecordProperty("joins", joins);
     RecordProperty("leaves", leaves);
