@@ -1,5 +1,6 @@
 """e2e tests of the clipboard road: the viewer chain around vorlent, repairs
 read back in every format, text left alone, and the X11 clipboard."""
+import os
 import subprocess
 import time
 
@@ -237,7 +238,130 @@ def test_x11_clipboard(t):
             process.wait()
 
 
+# The lines a user copies three times in a row from an X program.
+COPIED_AGAIN = b"https://example.com/wrapped/\nacross/lines?x=1"
+COPIED_AGAIN_REPAIRED = b"https://example.com/wrapped/across/lines?x=1"
+
+
+def what_the_copy_gave(t, given, repaired):
+    """After an X copy of `given`: "repaired" when vorlent's repair is on both
+    clipboards, "as copied" when the X clipboard still serves the copy and
+    Win32 programs see it as Wine imports it (LF made CRLF), otherwise what
+    was seen; None when Wine's X import stalled."""
+    before = t.draws()
+    xclip_in(t, given)
+    t.driver("wait-draws", 0, before + 1, 5000)
+    # A repair comes within milliseconds of the import; one that has not
+    # come in 1.5 s does not come.
+    deadline = time.time() + 1.5
+    while True:
+        read = t.driver("read")
+        if wine_x_import_stalled_reply(read):
+            return None
+        if read.get("owner") == "vorlent" or time.time() > deadline:
+            break
+        time.sleep(0.05)
+    if read.get("owner") == "vorlent":
+        back = wait_for(lambda: xclip_out(t) == repaired, 5, step=0.05)
+        if back and read.text("text") == repaired.decode():
+            return "repaired"
+        return "repaired to %r, X reads %r" % (read.text("text"), xclip_out(t))
+    x_text = xclip_out(t)
+    if read.text("text") == given.decode().replace("\n", "\r\n") and x_text == given:
+        return "as copied"
+    return "left by %s as %r, X reads %r" % (read.get("owner"), read.text("text"), x_text)
+
+
+def copy_three_times(t):
+    """The same lines copied three times through the X clipboard, as from a
+    Linux program into the Wine desktop: each copy's outcome."""
+    driver = t.start_driver()
+    driver("join", 0)
+    vorlent = t.start_vorlent()
+    driver("wait-draws", 0, 1, 5000)
+    for attempt in range(3):
+        seen = []
+        for _ in range(3):
+            outcome = what_the_copy_gave(t, COPIED_AGAIN, COPIED_AGAIN_REPAIRED)
+            if outcome is None:
+                break
+            seen.append(outcome)
+        if len(seen) == 3:
+            break
+        # Wine 8.0 now and then never renders an imported X text to a reader
+        # right after the change; the sequence starts over after another copy.
+        t.log("  note: Wine's X import stalled at copy %d; starting over" % (len(seen) + 1))
+        xclip_in(t, b"words in between")
+        time.sleep(1)
+    t.log("  measured: three X copies of the same lines gave %r" % (seen,))
+    t.equal(seen, ["repaired", "as copied", "repaired"], "the three copies")
+    driver("close")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
+def test_copy_again_x11(t):
+    t.xclips = []
+    try:
+        copy_three_times(t)
+    finally:
+        end_xclips(t)
+
+
+def test_copy_again_x11_copyq(t):
+    """The same with CopyQ running as the X clipboard history: it reads every
+    X copy, vorlent's repair included, as the X programs do."""
+    t.xclips = []
+    home = os.path.join(t.screen.artifacts, "copyq-home")
+    os.makedirs(home, exist_ok=True)
+    env = dict(t.desktop.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_RUNTIME_DIR=os.path.join(home, "run"), QT_QPA_PLATFORM="xcb")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    log = open(os.path.join(t.screen.artifacts, "copyq.log"), "w")
+    copyq = subprocess.Popen(["copyq"], env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def items():
+        try:
+            result = subprocess.run(["copyq", "size"], env=env, capture_output=True, timeout=5)
+        except subprocess.TimeoutExpired:
+            return None
+        return int(result.stdout) if result.returncode == 0 and result.stdout.strip() else None
+
+    try:
+        if wait_for(lambda: items() is not None, 20, step=0.2) is None:
+            t.log("  SKIP CopyQ does not answer on this display (see copyq.log): this test "
+                  "cannot run here")
+            return
+        t.log("  CopyQ %s runs as the X clipboard history" % subprocess.run(
+            ["copyq", "version"], env=env, capture_output=True, text=True).stdout.split("\n")[0])
+        copy_three_times(t)
+        history = subprocess.run(["copyq", "eval", "--", "for (i = 0; i < size(); ++i) "
+                                  "print(str(read(i)) + '\\n--\\n')"], env=env,
+                                 capture_output=True, text=True, timeout=10).stdout
+        t.log("  CopyQ's history, newest first: %r" % history)
+        t.check(COPIED_AGAIN.decode() in history and COPIED_AGAIN_REPAIRED.decode() in history,
+                "CopyQ took in both the copy and the repair")
+    finally:
+        subprocess.run(["copyq", "exit"], env=env, capture_output=True, timeout=10)
+        try:
+            copyq.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            copyq.kill()
+            copyq.wait()
+        log.close()
+        end_xclips(t)
+
+
+def end_xclips(t):
+    for process in t.xclips:
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+
+
 TESTS = {
+    "copy_again_x11": test_copy_again_x11,
+    "copy_again_x11_copyq": test_copy_again_x11_copyq,
     "clipboard_chain": test_clipboard_chain,
     "url_repairs": test_url_repairs,
     "untouched_text": test_untouched_text,

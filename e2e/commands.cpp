@@ -47,6 +47,7 @@ void cmd_close_then_broadcast(const std::vector<std::string> &words);
 void cmd_fake_tray(const std::vector<std::string> &words);
 void cmd_fake_tray_calls(const std::vector<std::string> &words);
 void cmd_fake_tray_gone(const std::vector<std::string> &words);
+void cmd_fight(const std::vector<std::string> &words);
 
 struct Command {
     const char *name;
@@ -99,6 +100,7 @@ static const Command commands[] = {
     {"fake-tray", cmd_fake_tray},
     {"fake-tray-calls", cmd_fake_tray_calls},
     {"fake-tray-gone", cmd_fake_tray_gone},
+    {"fight", cmd_fight},
 };
 
 void run_command(const std::vector<std::string> &words) {

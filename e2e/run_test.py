@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bad_content_tests  # noqa: E402
 import chain_tests  # noqa: E402
 import clipboard_tests  # noqa: E402
+import fight_tests  # noqa: E402
 import neighbour_tests  # noqa: E402
 import session_tests  # noqa: E402
 import shell_tests  # noqa: E402
@@ -28,6 +29,7 @@ from e2e_support import Failed, Test  # noqa: E402
 TESTS = dict(shell_tests.TESTS, **clipboard_tests.TESTS, **bad_content_tests.TESTS,
              **soak_tests.TESTS, **neighbour_tests.TESTS, **session_tests.TESTS,
              **chain_tests.TESTS)
+TESTS.update(fight_tests.TESTS)
 
 
 def main():
