@@ -38,11 +38,28 @@ static std::vector<SoakCase> read_cases(const std::string &path) {
 }
 
 struct Soak {
-    long changes = 0, repaired = 0, untouched = 0, while_off = 0;
+    long changes = 0, repaired = 0, untouched = 0, while_off = 0, kept = 0;
     long switches = 0, second_starts = 0, chain_moves = 0, failures = 0;
     bool connected = true;
     long expected[max_viewers] = {};
+    // vorlent's last replacement, until the change after it decides: the
+    // replaced text back within 10 s is left as it came.
+    bool remembered = false;
+    std::wstring replaced, replacement;
+    ULONGLONG repaired_at = 0; // when the driver saw the replacement
 };
+
+// The text as vorlent reads it: up to its first NUL.
+static std::wstring as_read(const std::wstring &text) {
+    return text.substr(0, text.find(L'\0'));
+}
+
+// What vorlent remembers of a change it examined, switched on: a change
+// holding its replacement again decides nothing, any other forgets.
+static void examined(Soak &soak, const std::wstring &text) {
+    if (as_read(text) != soak.replacement)
+        soak.remembered = false;
+}
 
 static void fail(Soak &soak, const std::string &what) {
     if (++soak.failures <= 20)
@@ -113,7 +130,26 @@ static void expect_repair(Soak &soak, const std::wstring &wanted, const char *wh
         fail(soak, std::string(what) + ": read back " + escape(text) + " want " + escape(wanted));
 }
 
-static void one_change(Soak &soak, const SoakCase &item, const SoakCase &sentinel) {
+static void remember(Soak &soak, const SoakCase &item) {
+    soak.remembered = true;
+    soak.replaced = as_read(item.given);
+    soak.replacement = item.repaired;
+    soak.repaired_at = GetTickCount64();
+}
+
+// Of the two sentinels, one that is not the text vorlent replaced last.
+static const SoakCase &other_than_replaced(const Soak &soak, const SoakCase sentinels[2]) {
+    return as_read(sentinels[0].given) == soak.replaced ? sentinels[1] : sentinels[0];
+}
+
+static void one_change(Soak &soak, const SoakCase &item, const SoakCase sentinels[2]) {
+    bool back = soak.connected && soak.remembered && as_read(item.given) == soak.replaced;
+    if (back && GetTickCount64() - soak.repaired_at > 5000) {
+        // Near the end of vorlent's 10 s the outcome would be a guess: a
+        // text that vorlent repairs comes instead.
+        one_change(soak, other_than_replaced(soak, sentinels), sentinels);
+        return;
+    }
     if (!place(item.given)) {
         fail(soak, "cannot place " + escape(item.given));
         return;
@@ -129,19 +165,30 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase &sentine
             fail(soak, "changed while off: " + escape(text));
         return;
     }
-    if (item.repairs) {
+    if (back)
+        soak.remembered = false;
+    else
+        examined(soak, item.given);
+    if (item.repairs && !back) {
         ++soak.repaired;
         expect_draws(soak, 2, "repair");
         expect_repair(soak, item.repaired, "repair");
+        remember(soak, item);
         return;
     }
-    // Left alone: a repair right after it shows, by the count of notifications,
-    // that vorlent's check of this text (which runs first) replaced nothing.
-    ++soak.untouched;
+    // Left alone, or kept as it came back: a repair right after it shows, by
+    // the count of notifications, that vorlent's check of this text (which
+    // runs first) replaced nothing.
+    back ? ++soak.kept : ++soak.untouched;
+    // The check of this text may run only once the sentinel is there, and
+    // decide on the sentinel instead: it must not be the text replaced last,
+    // which would be kept.
+    const SoakCase &sentinel = other_than_replaced(soak, sentinels);
     place(sentinel.given);
     ++soak.changes;
     expect_draws(soak, 3, "untouched text and the repair after it");
     expect_repair(soak, sentinel.repaired, "repair after untouched text");
+    remember(soak, sentinel);
 }
 
 // WM_CHANGECBCHAIN that our viewers have heard, all together.
@@ -178,6 +225,7 @@ static void switch_connect(Soak &soak) {
         }))
         fail(soak, "the switch did not show in the chain");
     soak.connected = !soak.connected;
+    soak.remembered = false; // switching off forgets; switched on, nothing is remembered yet
     ++soak.switches;
     // Joining examines the clipboard at once, but that notification reaches
     // vorlent before it knows its successor, so it goes no further.
@@ -275,15 +323,14 @@ void cmd_soak(const std::vector<std::string> &words) {
     long switch_every = words.size() > 4 ? atol(words[4].c_str()) : 997;
     long start_every = words.size() > 5 ? atol(words[5].c_str()) : 2003;
     long move_every = words.size() > 6 ? atol(words[6].c_str()) : 331;
-    SoakCase sentinel;
-    sentinel.repairs = false;
+    // Two texts that vorlent repairs, to show that it left the one before.
+    SoakCase sentinels[2];
+    int found = 0;
     for (const SoakCase &item : cases) {
-        if (item.repairs) {
-            sentinel = item;
-            break;
-        }
+        if (found < 2 && item.repairs && (found == 0 || item.given != sentinels[0].given))
+            sentinels[found++] = item;
     }
-    if (cases.empty() || !sentinel.repairs || find_vorlent() == NULL) {
+    if (found < 2 || find_vorlent() == NULL) {
         reply(false, "cases-or-vorlent-missing");
         return;
     }
@@ -295,7 +342,7 @@ void cmd_soak(const std::vector<std::string> &words) {
     ULONGLONG started = GetTickCount64();
     while (soak.changes < total) {
         seed = seed * 1103515245u + 12345u;
-        one_change(soak, cases[(seed >> 8) % cases.size()], sentinel);
+        one_change(soak, cases[(seed >> 8) % cases.size()], sentinels);
         ++step;
         // Watching stays on for switch_every changes and off for a tenth of that.
         long period = soak.connected ? switch_every : switch_every / 10 + 1;
@@ -321,9 +368,9 @@ void cmd_soak(const std::vector<std::string> &words) {
         switch_connect(soak);
     char text[300];
     snprintf(text, sizeof text,
-             "changes=%ld repaired=%ld untouched=%ld while_off=%ld switches=%ld "
+             "changes=%ld repaired=%ld untouched=%ld kept=%ld while_off=%ld switches=%ld "
              "second_starts=%ld chain_moves=%ld failures=%ld seconds=%llu",
-             soak.changes, soak.repaired, soak.untouched, soak.while_off, soak.switches,
+             soak.changes, soak.repaired, soak.untouched, soak.kept, soak.while_off, soak.switches,
              soak.second_starts, soak.chain_moves, soak.failures,
              (GetTickCount64() - started) / 1000);
     reply(soak.failures == 0, text);
