@@ -18,7 +18,7 @@ test_packages=(
   "${run_packages[@]}"
   g++ libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  imagemagick trayer
+  imagemagick trayer copyq
 )
 
 case "${1:-test}" in
