@@ -58,7 +58,7 @@ static int replace_text(HGLOBAL repaired, HGLOBAL original) {
 }
 
 // The fingerprint of a text block of ours, or an empty one when it cannot
-// be read (which matches no text that needed repair).
+// be read (which matches no text: an empty text has another hash).
 static TextFingerprint fingerprint_of_block(HGLOBAL block) {
     TextFingerprint print = {0, 0};
     const WCHAR *text = (const WCHAR *)GlobalLock(block);
