@@ -243,17 +243,16 @@ COPIED_AGAIN = b"https://example.com/wrapped/\nacross/lines?x=1"
 COPIED_AGAIN_REPAIRED = b"https://example.com/wrapped/across/lines?x=1"
 
 
-def what_the_copy_gave(t, given, repaired):
+def what_the_copy_gave(t, given, repaired, wait):
     """After an X copy of `given`: "repaired" when vorlent's repair is on both
     clipboards, "as copied" when the X clipboard still serves the copy and
     Win32 programs see it as Wine imports it (LF made CRLF), otherwise what
-    was seen; None when Wine's X import stalled."""
+    was seen; None when Wine's X import stalled. A repair is waited for
+    `wait` seconds after the import reached the chain."""
     before = t.draws()
     xclip_in(t, given)
     t.driver("wait-draws", 0, before + 1, 5000)
-    # A repair comes within milliseconds of the import; one that has not
-    # come in 1.5 s does not come.
-    deadline = time.time() + 1.5
+    deadline = time.time() + wait
     while True:
         read = t.driver("read")
         if wine_x_import_stalled_reply(read):
@@ -281,8 +280,11 @@ def copy_three_times(t):
     driver("wait-draws", 0, 1, 5000)
     for attempt in range(3):
         seen = []
-        for _ in range(3):
-            outcome = what_the_copy_gave(t, COPIED_AGAIN, COPIED_AGAIN_REPAIRED)
+        # A repair comes within milliseconds of the import, and is waited
+        # for up to 5 s on a busy machine; where none is due, one that has
+        # not come in 1.5 s does not come.
+        for wait in (5, 1.5, 5):
+            outcome = what_the_copy_gave(t, COPIED_AGAIN, COPIED_AGAIN_REPAIRED, wait)
             if outcome is None:
                 break
             seen.append(outcome)
