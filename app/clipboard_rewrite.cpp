@@ -9,12 +9,7 @@
 // CF_UNICODETEXT promises a NUL inside the block, but the block comes from
 // another program: only a text that ends within its block is read.
 static int ends_within(const WCHAR *text, SIZE_T block_bytes) {
-    SIZE_T units = block_bytes / sizeof(WCHAR);
-    if (units == 0)
-        return 0;
-    if (text[units - 1] == 0)
-        return 1; // the usual block: sized to the text and its terminator
-    for (SIZE_T i = 0; i + 1 < units; ++i) {
+    for (SIZE_T i = 0; i < block_bytes / sizeof(WCHAR); ++i) {
         if (text[i] == 0)
             return 1;
     }
@@ -57,42 +52,95 @@ static int replace_text(HGLOBAL repaired, HGLOBAL original) {
     return 0;
 }
 
-// The fingerprint of a text block of ours, or an empty one when it cannot
-// be read (which matches no text: an empty text has another hash).
-static TextFingerprint fingerprint_of_block(HGLOBAL block) {
-    TextFingerprint print = {0, 0};
-    const WCHAR *text = (const WCHAR *)GlobalLock(block);
-    if (text != NULL) {
-        print = fingerprint_of(text);
-        GlobalUnlock(block);
+// The memory of the last replacement. A text that comes back right after
+// vorlent replaced it is what its copier meant: a person copying the same
+// lines again, or a program putting its own text back. That text is left as
+// it is, so that the user has the last word and no program can keep vorlent
+// rewriting. Of each text only a fingerprint is kept, never the text.
+static const DWORD kept_within_ms = 10000; // later, it is a new copy like any other
+static struct {
+    // The fingerprint of the replaced text, 0 while nothing is remembered.
+    unsigned long long original;
+    unsigned long long repaired; // that of the text that replaced it
+    DWORD repaired_at;           // GetTickCount at the replacement
+    // Remembering: the sequence number at the notice of the first change of
+    // another program after the replacement, the change that decides; 0
+    // before that notice. After a text was kept: that change's number.
+    DWORD decider;
+} memory;
+
+void forget_repair(void) {
+    memory.original = 0;
+    memory.decider = 0;
+}
+
+// The notice is sent while the change is new, the check comes later: by
+// then a second change may have followed (a program rewriting the clipboard
+// inside its notice of the first), and the text found is not the next change.
+LRESULT hear_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
+    if (memory.original != 0 && memory.decider == 0 && GetClipboardOwner() != window)
+        memory.decider = GetClipboardSequenceNumber();
+    return on_draw_clipboard(window, wparam, lparam);
+}
+
+// A text's fingerprint, its length and the hash of its units in one:
+// FNV-1a over the 64 bits, fed each unit whole and then the length. A text
+// that differs from another in one unit anywhere, or in its length, has
+// another fingerprint (two texts share one by a chance of about 2^-64).
+static unsigned long long fingerprint_of(const WCHAR *text) {
+    unsigned long long hash = 0xcbf29ce484222325ull;
+    SIZE_T units = 0;
+    for (; text[units] != 0; ++units) {
+        hash ^= (unsigned short)text[units];
+        hash *= 0x100000001b3ull;
     }
-    return print;
+    return (hash ^ units) * 0x100000001b3ull;
+}
+
+// For the change numbered `sequence`, not ours, holding this text: 1 when it
+// is to be left as it is: the replaced text back within the time as the
+// change that decides, one more check of that change, or the replacement
+// itself set again by another program (which decides nothing). Any other
+// text forgets the replacement. Switched off, nothing is remembered here.
+static int keep_as_it_came(unsigned long long print, DWORD sequence, DWORD now) {
+    // One more check of the change that was kept: the platform may announce
+    // one change twice.
+    int again = memory.decider == sequence && sequence != 0;
+    if (memory.original == 0) {
+        if (!again)
+            memory.decider = 0;
+        return again;
+    }
+    // A clipboard history taking the replacement over is no answer to it:
+    // the change after it decides.
+    if (print == memory.repaired) {
+        memory.decider = 0;
+        return 1;
+    }
+    int back = print == memory.original && now - memory.repaired_at <= kept_within_ms &&
+               (memory.decider == 0 || again);
+    memory.original = 0;
+    memory.decider = back ? sequence : 0;
+    return back;
 }
 
 // Called with the clipboard open and holding CF_UNICODETEXT, the change
-// numbered `sequence`. `remembering` is 0 while the watching is off: then no
-// replacement is remembered or consulted.
-static void rewrite_text(DWORD sequence, int remembering) {
+// numbered `sequence`.
+static void rewrite_text(DWORD sequence) {
     HGLOBAL source = GetClipboardData(CF_UNICODETEXT);
-    if (source == NULL) {
-        forget_repair(); // the owner failed to render its text
-        return;
-    }
+    if (source == NULL)
+        return; // the owner failed to render its text
     const WCHAR *text = (const WCHAR *)GlobalLock(source);
-    if (text == NULL) {
-        forget_repair();
+    if (text == NULL)
         return;
-    }
     SIZE_T bytes = GlobalSize(source);
+    DWORD now = GetTickCount();
+    unsigned long long print = 0;
     HGLOBAL repaired = NULL;
     HGLOBAL original = NULL;
-    TextFingerprint print = {0, 0};
-    if (!ends_within(text, bytes)) {
-        forget_repair();
-    } else {
-        if (remembering)
-            print = fingerprint_of(text);
-        if (!remembering || !keep_as_it_came(print, sequence)) {
+    if (ends_within(text, bytes)) {
+        print = fingerprint_of(text);
+        if (!keep_as_it_came(print, sequence, now)) {
             repaired = repair_url_text(text);
             if (repaired != NULL)
                 original = copy_of_block(text, bytes);
@@ -106,11 +154,20 @@ static void rewrite_text(DWORD sequence, int remembering) {
         GlobalFree(repaired);
         return;
     }
-    TextFingerprint repaired_print = {0, 0};
-    if (remembering)
-        repaired_print = fingerprint_of_block(repaired);
-    if (replace_text(repaired, original) && remembering)
-        remember_repair(print, repaired_print, GetClipboardSequenceNumber());
+    // The replacement's fingerprint, 0 (which matches no text) when unreadable.
+    unsigned long long repaired_print = 0;
+    const WCHAR *repair = (const WCHAR *)GlobalLock(repaired);
+    if (repair != NULL) {
+        repaired_print = fingerprint_of(repair);
+        GlobalUnlock(repaired);
+    }
+    // Switched off (a check queued before the switch), nothing is remembered.
+    if (replace_text(repaired, original) && watching()) {
+        memory.original = print;
+        memory.repaired = repaired_print;
+        memory.repaired_at = now;
+        memory.decider = 0;
+    }
 }
 
 // Formats by which the copying program asks clipboard readers to leave its
@@ -152,30 +209,19 @@ static int marked_private(void) {
     return 0;
 }
 
-// Called with the clipboard open and content not ours. Switched off (a check
-// queued before the switch), nothing is remembered or consulted.
-static void examine_content(void) {
-    int remembering = watching();
-    DWORD sequence = GetClipboardSequenceNumber();
-    if (remembering && change_decided(sequence))
-        return; // one more check of a change already decided
-    UINT formats[1] = {CF_UNICODETEXT};
-    if (marked_private())
-        forget_repair(); // neither repaired nor fingerprinted
-    else if (GetPriorityClipboardFormat(formats, 1) == CF_UNICODETEXT)
-        rewrite_text(sequence, remembering);
-    else
-        forget_repair(); // a change without text is another change all the same
-}
-
 // 1 when the clipboard could be opened (and has been examined and closed),
 // 0 when another window holds it open.
 static int examine_clipboard(HWND window) {
     if (!OpenClipboard(window))
         return 0;
     // The owner first: our own content costs no look-up of the marks.
-    if (GetClipboardOwner() != window)
-        examine_content();
+    if (GetClipboardOwner() != window) {
+        UINT formats[1] = {CF_UNICODETEXT};
+        if (!marked_private() && GetPriorityClipboardFormat(formats, 1) == CF_UNICODETEXT)
+            rewrite_text(GetClipboardSequenceNumber());
+        else
+            forget_repair(); // private (neither repaired nor remembered) or no text
+    }
     CloseClipboard();
     return 1;
 }

@@ -84,7 +84,7 @@ LRESULT CALLBACK main_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM 
             toggle_connect(window);
         return 0;
     case WM_DRAWCLIPBOARD:
-        return on_draw_clipboard(window, wparam, lparam);
+        return hear_draw_clipboard(window, wparam, lparam);
     case WM_CHANGECBCHAIN:
         return on_change_cb_chain(window, wparam, lparam);
     case WM_CLIPBOARDUPDATE:

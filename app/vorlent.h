@@ -37,7 +37,6 @@ void reset_clipboard_rewrite(void);
 void reset_viewer_chain(void);
 void reset_chain_watchdog(void);
 void reset_tray_icon(void);
-void reset_repair_memory(void);
 
 // Clipboard rewrite: examines the clipboard and replaces URL text that needs
 // repair. Always 0, the result of WM_CLIPBOARD_CHECK. When the clipboard is
@@ -52,26 +51,14 @@ void stop_retrying_clipboard(HWND window);
 // leave its content alone; called once at start.
 void register_privacy_formats(void);
 
-// The memory of the last replacement, which decides the change after it: the
-// text that was replaced, coming back within a few seconds, is left as it
-// is. Called with the clipboard open, for content not ours.
-struct TextFingerprint {
-    SIZE_T length; // in units, up to the NUL
-    unsigned long long hash;
-};
-TextFingerprint fingerprint_of(const WCHAR *text);
-// After a replacement: the text replaced, the text put in its place, and the
-// clipboard's sequence number with it there.
-void remember_repair(TextFingerprint original, TextFingerprint repaired, DWORD sequence);
-// 1 when the change with this sequence number has been decided already: it is
-// the replacement itself, or a change that was left as it came back.
-int change_decided(DWORD sequence);
-// 1 when the change holding this text is to be left as it is: the replaced
-// text back within the time, or the replacement itself set again by another
-// program (which decides nothing). Any other text forgets the replacement.
-int keep_as_it_came(TextFingerprint text, DWORD sequence);
+// The memory of the last replacement, which decides the change after it:
+// the text that was replaced, coming back within a few seconds, is left as
+// it is. A change notice is heard there first, then handled by the chain
+// (on_draw_clipboard): the first change of another program after a
+// replacement is the one that decides. Returns 0.
+LRESULT hear_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
 // The replacement no longer matters: another change came, or the watching
-// stopped.
+// stopped; also the state of a new process.
 void forget_repair(void);
 
 // Viewer chain membership and its two notifications; each case returns 0.

@@ -317,6 +317,27 @@ TEST_F(RepairMemory, TheTextBackWhileTheClipboardIsHeldIsKeptByTheRetry) {
     EXPECT_GT(hosted::calls_made(hosted::Call::OpenClipboard), 2) << "no check was refused";
 }
 
+// A program that rewrites each copy of "rewrite me" into the broken URL inside
+// its notice of the copy: vorlent's check finds only the rewrite, yet the copy
+// before it was the change after the last repair, so each rewrite is a new
+// text to vorlent and repaired.
+TEST_F(RepairMemory, ATextRewrittenInsideTheNoticeOfAnotherCopyIsRepairedEachTime) {
+    support::ChainMember rewriter;
+    rewriter.on_change = [](HWND window) {
+        if (hosted::clipboard_text() == u"rewrite me")
+            hosted::foreign_copy_text(window, broken);
+    };
+    join_member(rewriter, u"rewriter");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        step("copy", [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"rewrite me")); });
+        step("look", [&seen] { seen.push_back(outcome(0, 0)); });
+    }
+    finish();
+    EXPECT_EQ(seen, std::vector<std::string>(3, repaired_to(repaired)));
+    EXPECT_EQ(rewrites(), 3);
+}
+
 // ---- Programs that put their own text back ------------------------------------
 
 enum class Undoes { InsideItsNotice, FromItsLoop, ByPolling };

@@ -22,7 +22,7 @@ inline void reset_program_state() {
     reset_clipboard_rewrite();
     reset_viewer_chain();
     reset_chain_watchdog();
-    reset_repair_memory();
+    forget_repair();
     reset_tray_icon();
 }
 
