@@ -199,13 +199,16 @@ def test_privacy_marks(t):
     count = t.draws()
     for mark, value, repaired in MARK_CASES:
         what = "%s=%d" % (mark, value)
-        given = "http://x/\r\n" + mark
+        # A text of its own for each case: the same text right after its
+        # repair would be kept as it came back.
+        given = "http://x/\r\n%s-%d" % (mark, value)
         t.put(u(given), "mark:%s=%d" % (mark, value), "a:ansi-" + mark)
         if repaired:
             t.check(driver("wait-owner", 5000).ok, what + ": repaired")
             count = t.quiet_draws(0, count + 2, what + ": the change and its repair")
             read = driver("read")
-            t.equal((read["owner"], read.text("text")), ("vorlent", "http://x/" + mark),
+            t.equal((read["owner"], read.text("text")),
+                    ("vorlent", "http://x/%s-%d" % (mark, value)),
                     what + ": owner and text")
             t.check("r:" + mark not in formats_of(read),
                     "%s: the mark went with the replaced content: %s" % (what, read["formats"]))
