@@ -9,6 +9,11 @@
 // C1_SPACE class from 0x0100 up (0xFFFF never).
 int is_space(WCHAR unit);
 
+// The same question with its third answer: 1 whitespace, 0 not,
+// SPACE_UNKNOWN when the platform could not say.
+enum { SPACE_UNKNOWN = -1 };
+int space_class(WCHAR unit);
+
 // Moves *psrc past leading whitespace; 1 when it moved at all.
 int skip_space(const WCHAR **psrc);
 

@@ -114,9 +114,10 @@ inline Place word_ends(const Wrap &wrap) {
     return {wrap.lines.size() - 1, end};
 }
 
-// The delimiters that stand directly around the URL, where there are.
+// The delimiters that stand directly around the URL, where there are:
+// angle brackets, quotes, or the brackets that set a URL apart.
 inline bool delimited(const Wrap &wrap) {
-    static const std::u16string openers = u"<\u27E8\"", closers = u">\u27E9\"";
+    static const std::u16string openers = u"<\u27E8\"([", closers = u">\u27E9\")]";
     if (wrap.first == 0 || wrap.last >= wrap.lines.back().size())
         return false;
     size_t kind = openers.find(wrap.lines.front()[wrap.first - 1]);
