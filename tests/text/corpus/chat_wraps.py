@@ -95,6 +95,10 @@ class Screen:
 
     def close(self):
         subprocess.run(("tmux", "-L", self.socket, "kill-server"), capture_output=True)
+        try:
+            os.unlink(os.path.join("/tmp", "tmux-%d" % os.getuid(), self.socket))
+        except OSError:
+            pass
 
 
 def messages(urls, prose, rng):
