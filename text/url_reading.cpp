@@ -5,6 +5,7 @@
 
 enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
 enum { SCHEME_SPACING = 2 };  // whitespace units between two of a spaced scheme's
+enum { SCHEME_INDENT = 16 };  // and the indentation after a line break there
 
 // The closing delimiter that an opening one before a URL asks for: '<' and
 // '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
@@ -43,46 +44,52 @@ int starts_with_prefix(const WCHAR *text, int lost) {
     return text[at] == ':' && text[at + 1] == '/' && text[at + 2] == '/';
 }
 
-// Past "http:\/\/" or "https:\/\/" at text, a JSON string's prefix, where a
-// line break may stand between a backslash and its '/'; NULL when text does
-// not begin so.
 const WCHAR *past_json_prefix(const WCHAR *text) {
-    static const WCHAR http[] = {'h', 't', 't', 'p'};
-    for (int i = 0; i < 4; ++i, ++text) {
-        if (*text != http[i])
-            return NULL;
-    }
-    if (*text == 's')
-        ++text;
-    if (*text++ != ':')
-        return NULL;
-    for (int slash = 0; slash < 2; ++slash) {
-        if (*text++ != 0x005C)
-            return NULL;
-        text = past_line_breaks(text);
-        if (*text++ != '/')
+    static const WCHAR prefix[] = {'h', 't', 't', 'p', 's', ':', 0x005C, '/', 0x005C, '/'};
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            text = past_line_breaks(text);
+        if (*text == prefix[i])
+            ++text;
+        else if (i != 4)
             return NULL;
     }
     return text;
 }
 
+// Past the gap between two units of a spaced scheme: at most two units of
+// whitespace, then perhaps one line break and the next line's indentation
+// (at most SCHEME_INDENT units): a text that is no URL is read no further
+// than that. *spaced: the gap holds whitespace and no line break.
+static const WCHAR *past_scheme_gap(const WCHAR *text, UnitClasses *classes, int *spaced) {
+    int run = 0;
+    for (; run < SCHEME_SPACING && cutting_space_at(classes, text); ++run)
+        ++text;
+    *spaced = run > 0 && !is_line_break(*text);
+    if (!is_line_break(*text))
+        return text;
+    text += text[0] == 0x000D && text[1] == 0x000A ? 2 : 1;
+    for (int indent = 0; indent < SCHEME_INDENT && cutting_space_at(classes, text); ++indent)
+        ++text;
+    return text;
+}
+
 // Past a scheme written with whitespace inside ("h t t p : / /", "https :
-// / /", any mix) on one line, which no sentence writes; NULL when text does
-// not begin so, or no whitespace stands by its ':' and '/' (a gap between
-// its letters alone is a slip of the keyboard). *secure: "https".
+// / /", any mix; a line break may stand in it too, not alone), which no
+// sentence writes; NULL when text does not begin so, or no whitespace
+// stands by its ':' and '/' (a gap between its letters alone is a slip of
+// the keyboard). *secure: "https".
 static const WCHAR *past_spaced_scheme(const WCHAR *text, UnitClasses *classes, int *secure) {
     static const WCHAR scheme[] = {'h', 't', 't', 'p', 's', ':', '/', '/'};
     int spaced = 0;
     *secure = 0;
     for (int i = 0; i < 8; ++i) {
-        // At most two units of whitespace between two of the scheme's: a
-        // text that is no URL is read no further than that.
         const WCHAR *before = text;
-        int run = 0;
-        for (; i > 0 && run < SCHEME_SPACING && cutting_space_at(classes, text); ++run)
-            ++text;
+        int gap_spaced = 0;
+        if (i > 0)
+            text = past_scheme_gap(text, classes, &gap_spaced);
         if (*text == scheme[i]) {
-            spaced |= run > 0 && i >= 5;
+            spaced |= gap_spaced && i >= 5;
             *secure |= i == 4;
             ++text;
         } else if (i == 4) {
@@ -115,6 +122,14 @@ static int recognise_prefix(const WCHAR *url, UrlReading *r) {
     WCHAR lookahead[LOOKAHEAD_ROOM];
     copy_joined(lookahead, LOOKAHEAD_ROOM, url);
     int prefix = prefix_of(lookahead);
+    if (prefix == NO_PREFIX) {
+        // A prefix broken where each line begins with the URL's marks
+        // shows once the reading's own line starts are gone.
+        LinePrefix learning = r->prefix;
+        int changed;
+        copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, &learning, &r->classes, 0, &changed);
+        prefix = prefix_of(lookahead);
+    }
     if (prefix != NO_PREFIX) {
         r->restored = prefix == LOST_LETTER ? "h" : "";
         return 1;

@@ -54,10 +54,15 @@ static inline int is_closing_delimiter(WCHAR unit) {
     return unit == 0x003E || unit == 0x27E9 || unit == 0x0022;
 }
 
+static inline int is_bar(WCHAR unit) {
+    return unit == 0x007C || unit == 0x2502;
+}
+
 // The length of the marks that a line begins with, which every line that
 // continues a URL repeats: one or more '>', each with one space after it or
-// none, as mail programs quote a reply; or a run of spaces, a bar ('|' or
-// U+2502) and one space, as a chat client sets its column apart.
+// none, as mail programs quote a reply; or spaces and bars ('|' or U+2502)
+// up to a bar and the one space after it, as a chat client sets its columns
+// apart.
 static inline SIZE_T line_marks_length(const WCHAR *line) {
     const WCHAR *unit = line;
     if (*unit == 0x003E) {
@@ -68,11 +73,12 @@ static inline SIZE_T line_marks_length(const WCHAR *line) {
         }
         return (SIZE_T)(unit - line);
     }
-    while (*unit == 0x0020)
-        ++unit;
-    if ((*unit == 0x007C || *unit == 0x2502) && unit[1] == 0x0020)
-        return (SIZE_T)(unit + 2 - line);
-    return 0;
+    SIZE_T marks = 0;
+    for (; *unit == 0x0020 || is_bar(*unit); ++unit) {
+        if (is_bar(*unit) && unit[1] == 0x0020)
+            marks = (SIZE_T)(unit + 2 - line);
+    }
+    return marks;
 }
 
 static inline const WCHAR *past_line_breaks(const WCHAR *text) {
@@ -99,6 +105,13 @@ struct LinePrefix {
 // them. The reading, and the lookahead that joins an indented prefix, pass
 // every line break through here.
 const WCHAR *past_line_start(const WCHAR *at, LinePrefix *prefix, UnitClasses *classes, int wide);
+
+// Joins the lines at src into dst (room dstmax >= 1) as the reading passes
+// their breaks (past_line_start), stopping at other whitespace: the
+// lookahead of a prefix broken across lines. *changed: a line break was
+// dropped or the copy stopped at whitespace.
+void copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
+                       UnitClasses *classes, int wide, int *changed);
 
 enum { READ_NO_URL = 0, READ_NOT_ONE_URL = 1, READ_CLEAN = 2, READ_REPLACE = 3 };
 

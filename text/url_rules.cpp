@@ -68,31 +68,28 @@ const WCHAR *past_line_start(const WCHAR *at, LinePrefix *prefix, UnitClasses *c
     return wide ? past_cutting_space(classes, content) : content;
 }
 
-// The lookahead of a prefix that a formatter broke and indented: lines
-// without marks, every line's leading whitespace gone.
-int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
-    UnitClasses classes = {};
-    LinePrefix none = {src, 0, src, 0, 1};
-    int changed = 0;
+void copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
+                       UnitClasses *classes, int wide, int *changed) {
+    *changed = 0;
     if (dst_terminate(&dst, &dstmax))
-        return 0;
+        return;
     WCHAR *start = dst;
     while (*src != 0) {
         if (dst_terminate(&dst, &dstmax))
             break; // out of room: not a change
         if (is_line_break(*src)) {
-            changed = 1;
+            *changed = 1;
             // The backslashes that continued the line go with the break.
             while (dst > start && dst[-1] == 0x005C) {
                 --dst;
                 ++dstmax;
             }
             *dst = 0;
-            src = past_line_start(src, &none, &classes, 1);
+            src = past_line_start(src, prefix, classes, wide);
             if (src == NULL)
                 break;
-        } else if (space_at(&classes, src)) {
-            changed = 1;
+        } else if (space_at(classes, src)) {
+            *changed = 1;
             break;
         } else if (dst_put(&dst, &dstmax, *src++)) {
             break;
@@ -102,5 +99,14 @@ int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
     while (dst > start && dst[-1] == 0x005C)
         --dst;
     *dst = 0;
+}
+
+// The lookahead of a prefix that a formatter broke and indented: lines
+// without marks, every line's leading whitespace gone.
+int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
+    UnitClasses classes = {};
+    LinePrefix none = {src, 0, src, 0, 1};
+    int changed;
+    copy_joined_lines(dst, dstmax, src, &none, &classes, 1, &changed);
     return changed;
 }

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+
 // What comes of a run of whitespace in a URL.
 enum {
     STEP_GOES,    // the whitespace goes; the URL goes on at `next`
@@ -101,18 +102,21 @@ static void step_over_line_break(UrlReading *r, const WCHAR *at, Step *s) {
         s->how = STEP_ENDS;
 }
 
-// Whitespace in a letter-spaced URL, line breaks included: it goes next to
+// Whitespace in a letter-spaced URL: it goes where it holds a line break
+// (the viewer's line ends where the typesetting broke the URL), and next to
 // a unit that joins a URL's parts; anywhere else (between two letters or
 // digits) the URL ends there.
 static void step_over_spacing(UrlReading *r, const WCHAR *at, Step *s) {
     const WCHAR *run = at;
+    int broken = 0;
     while (*run != 0 && space_at(&r->classes, run)) {
-        r->broken |= is_line_break(*run);
+        broken |= is_line_break(*run);
         ++run;
     }
+    r->broken |= broken;
     s->taken_back = 0;
     s->next = run;
-    int joins = joins_spaced_parts(at[-1]) || joins_spaced_parts(*run);
+    int joins = broken || joins_spaced_parts(at[-1]) || joins_spaced_parts(*run);
     s->how = *run != 0 && joins ? STEP_GOES : STEP_ENDS;
 }
 

@@ -187,7 +187,7 @@ inline char16_t closer_for(char16_t opener) {
 }
 
 // The marks at the start of t: one or more '>', each with one space or
-// none; or spaces, a bar ('|' or U+2502) and one space.
+// none; or spaces and bars ('|' or U+2502) up to a bar and one space.
 inline std::u16string marks_of(const std::u16string &t) {
     size_t i = 0;
     if (!t.empty() && t[0] == u'>') {
@@ -198,11 +198,12 @@ inline std::u16string marks_of(const std::u16string &t) {
         }
         return t.substr(0, i);
     }
-    while (i < t.size() && t[i] == u' ')
-        ++i;
-    if (i + 1 < t.size() && (t[i] == u'|' || t[i] == 0x2502) && t[i + 1] == u' ')
-        return t.substr(0, i + 2);
-    return u"";
+    size_t marks = 0;
+    for (; i < t.size() && (t[i] == u' ' || t[i] == u'|' || t[i] == 0x2502); ++i) {
+        if (t[i] != u' ' && i + 1 < t.size() && t[i + 1] == u' ')
+            marks = i + 2;
+    }
+    return t.substr(0, marks);
 }
 
 // The lines of t, split at every run of line breaks.
@@ -418,23 +419,17 @@ inline std::u16string without_sentence_punctuation(std::u16string url) {
 }
 
 // The end of a JSON string's prefix ("http:\\/\\/" or "https:\\/\\/", line
-// breaks allowed between a backslash and its '/') that begins at t[at];
-// npos when none does.
+// breaks allowed between its units) that begins at t[at]; npos when none
+// does.
 inline size_t json_prefix_end(const std::u16string &t, size_t at) {
+    const std::u16string prefix = u"https:\\/\\/";
     size_t i = at;
-    if (t.compare(i, 4, u"http") != 0)
-        return std::u16string::npos;
-    i += 4;
-    if (i < t.size() && t[i] == u's')
-        ++i;
-    if (i >= t.size() || t[i++] != u':')
-        return std::u16string::npos;
-    for (int slash = 0; slash < 2; ++slash) {
-        if (i >= t.size() || t[i++] != u'\\')
-            return std::u16string::npos;
-        while (i < t.size() && is_line_break(t[i]))
+    for (size_t k = 0; k < prefix.size(); ++k) {
+        while (k > 0 && i < t.size() && is_line_break(t[i]))
             ++i;
-        if (i >= t.size() || t[i++] != u'/')
+        if (i < t.size() && t[i] == prefix[k])
+            ++i;
+        else if (k != 4)
             return std::u16string::npos;
     }
     return i;
@@ -491,9 +486,11 @@ inline std::u16string json_read(const std::u16string &t) {
     return out;
 }
 
-// Past a scheme written with whitespace inside on one line ("h t t p : /
-// /"), some of it by the ':' and '/', at most two units of it between two
-// of the scheme's; npos when t does not begin so. *secure: "https".
+// Past a scheme written with whitespace inside ("h t t p : / /"), some of
+// it by the ':' and '/': in each gap at most two units of whitespace, then
+// perhaps a line break (CR LF, CR or LF) and at most 16 units of
+// indentation, a gap with a break not counting as spaced; npos when t does
+// not begin so. *secure: "https".
 inline size_t spaced_scheme_end(const std::u16string &t, bool *secure) {
     const std::u16string scheme = u"https://";
     size_t i = 0;
@@ -501,10 +498,20 @@ inline size_t spaced_scheme_end(const std::u16string &t, bool *secure) {
     *secure = false;
     for (size_t k = 0; k < scheme.size(); ++k) {
         size_t before = i, run = 0;
-        while (k > 0 && run < 2 && i < t.size() && is_cutting_space(t[i]))
-            ++i, ++run;
+        bool broken = false;
+        if (k > 0) {
+            while (run < 2 && i < t.size() && is_cutting_space(t[i]))
+                ++i, ++run;
+            broken = i < t.size() && is_line_break(t[i]);
+            if (broken) {
+                i += t.compare(i, 2, u"\r\n") == 0 ? 2 : 1;
+                for (int indent = 0; indent < 16 && i < t.size() && is_cutting_space(t[i]);
+                     ++indent)
+                    ++i;
+            }
+        }
         if (i < t.size() && t[i] == scheme[k]) {
-            spaced = spaced || (run > 0 && k >= 5);
+            spaced = spaced || (run > 0 && !broken && k >= 5);
             *secure = *secure || k == 4;
             ++i;
         } else if (k == 4) {
@@ -520,9 +527,9 @@ inline bool joins_spaced_parts(char16_t u) {
     return std::u16string(u"/.:-_#?=&~;%+@").find(u) != std::u16string::npos;
 }
 
-// A letter-spaced URL behind its scheme: each run of whitespace (line
-// breaks too) next to a unit that joins a URL's parts goes; the URL ends at
-// any other, at a '(' or at a closer (closed).
+// A letter-spaced URL behind its scheme: each run of whitespace that holds
+// a line break goes, and each next to a unit that joins a URL's parts; the
+// URL ends at any other, at a '(' or at a closer (closed).
 inline Reading read_spaced(const std::u16string &t) {
     std::u16string url;
     size_t i = 0;
@@ -537,7 +544,9 @@ inline Reading read_spaced(const std::u16string &t) {
             while (j < t.size() && is_space(t[j]))
                 ++j;
             char16_t before = i > 0 ? t[i - 1] : u'/';
-            if (j < t.size() && (joins_spaced_parts(before) || joins_spaced_parts(t[j]))) {
+            bool broken = std::any_of(t.begin() + i, t.begin() + j, is_line_break);
+            if (j < t.size() &&
+                (broken || joins_spaced_parts(before) || joins_spaced_parts(t[j]))) {
                 i = j;
                 continue;
             }
@@ -547,6 +556,27 @@ inline Reading read_spaced(const std::u16string &t) {
         ++i;
     }
     return {Found::url, without_trailing_backslashes(url), true};
+}
+
+// The lines joined as the reading passes their breaks: each continuing
+// line loses its prefix (a line whose marks are not the URL's ends the
+// join), the backslashes before a break go, and whitespace ends it.
+inline std::u16string joined_lines(const std::u16string &text, Prefix p) {
+    std::vector<std::u16string> lines = lines_of(until_nul(text));
+    std::u16string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::u16string line = lines[i];
+        if (i > 0 && !strip_prefix(line, p))
+            break;
+        size_t cut = 0;
+        while (cut < line.size() && !is_space(line[cut]))
+            ++cut;
+        out += line.substr(0, cut);
+        if (cut < line.size())
+            break;
+        out = without_trailing_backslashes(out);
+    }
+    return without_trailing_backslashes(out);
 }
 
 inline bool has_prefix(const std::u16string &j, bool lost) {
@@ -574,12 +604,14 @@ inline Repair repair(const std::u16string &given) {
         opener = body[0];
         body.erase(0, 1);
     }
-    // A JSON string's prefix; else the prefix as it stands joined; else
-    // letter-spaced; else broken and indented by a formatter, shown with the
-    // whitespace after line breaks gone, when only a closing delimiter
+    // A JSON string's prefix; else the prefix as it stands joined, or as
+    // the lines join without their prefixes; else letter-spaced; else broken and indented by a
+    // formatter, shown with the whitespace after line breaks gone, when only a closing delimiter
     // proves one URL.
     bool json = (opener == 0 || opener == u'"') && json_prefix_end(body, 0) != std::u16string::npos;
     std::u16string j = joined(body);
+    if (!has_prefix(j, false) && !has_prefix(j, true))
+        j = joined_lines(body, Prefix{indent, marks, !marks.empty()});
     bool clean_prefix = !json && has_prefix(j, false);
     bool missing_letter = !json && !clean_prefix && has_prefix(j, true);
     bool spaced = false, needs_closer = false, secure = false;
