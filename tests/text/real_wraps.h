@@ -169,6 +169,13 @@ std::vector<Copy> copies(const std::vector<Wrap> &wraps, const Selection &select
     return out;
 }
 
+// A shape of the table, where it has copies at all.
+inline void add_shape(std::vector<Judged> &shapes, const std::string &name, Wanted wanted,
+                      bool exact_only, std::vector<Copy> copies) {
+    if (!copies.empty())
+        shapes.push_back(Judged{name, wanted, exact_only, std::move(copies)});
+}
+
 const Selection first_to_last{"first letter to last", url_begins, url_ends, false};
 const Selection to_word_end{"to the end of its last word", url_begins, word_ends, false};
 const Selection with_delimiters{"with its delimiters",
@@ -190,8 +197,7 @@ inline std::vector<Judged> man_page_shapes(const std::vector<Wrap> &wraps) {
     std::vector<Judged> out;
     auto add = [&out](const std::string &name, Wanted wanted, bool exact_only,
                       std::vector<Copy> copies) {
-        if (!copies.empty())
-            out.push_back(Judged{name, wanted, exact_only, std::move(copies)});
+        add_shape(out, name, wanted, exact_only, std::move(copies));
     };
     for (const char *group : {"hyphen", "delimited", "own-hyphen", "bare"}) {
         std::string name = std::string("man, ") + group + " breaks: ";
@@ -267,8 +273,7 @@ inline std::vector<Judged> mail_shapes(const std::vector<Wrap> &wraps) {
 inline std::vector<Judged> pdf_shapes(const std::vector<Wrap> &wraps) {
     std::vector<Judged> out;
     auto add = [&out](const std::string &name, Wanted wanted, std::vector<Copy> copies) {
-        if (!copies.empty())
-            out.push_back(Judged{name, wanted, false, std::move(copies)});
+        add_shape(out, name, wanted, false, std::move(copies));
     };
     for (const char *group : {"letter-spaced", "plain", "hyphen-space", "spaced"}) {
         std::string name = std::string("PDF, ") + group + ": ";
@@ -319,8 +324,7 @@ inline std::vector<Judged> chat_shapes(const std::vector<Wrap> &wraps) {
     std::vector<Judged> out;
     auto add = [&out](const std::string &name, Wanted wanted, bool exact_only,
                       std::vector<Copy> copies) {
-        if (!copies.empty())
-            out.push_back(Judged{name, wanted, exact_only, std::move(copies)});
+        add_shape(out, name, wanted, exact_only, std::move(copies));
     };
     for (const char *bar : {"ascii", "box"}) {
         auto with_bar = [bar](const Wrap &w) { return w["bar"] == bar; };
