@@ -9,11 +9,8 @@ static int is_line_break(WCHAR unit) {
 }
 
 int space_class(WCHAR unit) {
-    if (unit < 0x0100) {
-        // Fixed set, independent of any locale: 0x0085 and 0x001C..0x001F are not spaces.
-        return unit == 0x0009 || unit == 0x000A || unit == 0x000B || unit == 0x000C ||
-               unit == 0x000D || unit == 0x0020 || unit == 0x00A0;
-    }
+    if (unit < 0x0100)
+        return is_fixed_space(unit);
     if (unit == 0xFFFF)
         return 0;
     WORD type = 0;

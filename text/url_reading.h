@@ -23,18 +23,34 @@ static inline int is_line_break(WCHAR unit) {
     return unit == 0x000D || unit == 0x000A;
 }
 
-// What the reading knows of a unit's class: the platform is asked about a
-// unit from 0x0100 up once, and a failed answer is kept, since an unknown
-// class proves nothing and the text is then left alone.
+// What the reading knows of the units' classes: the platform's answer for
+// the last two units from 0x0100 up that it was asked about. The rules look
+// at a unit again right after they looked at it (at a line's start, then in
+// the walk), and a run of one unit (U+2010 at every line's end) is asked
+// about once; a failed answer is kept, since an unknown class proves
+// nothing and the text is then left alone.
 struct UnitClasses {
-    const WCHAR *at[2]; // the last two units asked about, and their answers
+    WCHAR unit[2]; // 0: none yet (no unit below 0x0100 is asked about)
     int space[2];
     int next;
     int failed; // a query failed
 };
 
+// Asks the platform, and keeps the answer.
+int platform_space_at(UnitClasses *classes, WCHAR unit);
+
 // 1 when the unit at `at` is whitespace; 0 when it is not, or unknown.
-int space_at(UnitClasses *classes, const WCHAR *at);
+// Below 0x0100 the set is fixed and nothing is asked.
+static inline int space_at(UnitClasses *classes, const WCHAR *at) {
+    WCHAR unit = *at;
+    if (unit < 0x0100)
+        return is_fixed_space(unit);
+    if (classes->unit[0] == unit)
+        return classes->space[0];
+    if (classes->unit[1] == unit)
+        return classes->space[1];
+    return platform_space_at(classes, unit);
+}
 
 // Whitespace that is no line break cuts a URL, unless the reading has
 // proof that the line goes on.

@@ -3,22 +3,13 @@
 // that continues one (the first line's indentation and the marks).
 #include "url_reading.h"
 
-int space_at(UnitClasses *classes, const WCHAR *at) {
-    WCHAR unit = *at;
-    if (unit < 0x0100)
-        return space_class(unit);
-    // The reading looks at a unit again right after it looked at it (a line
-    // start, then the walk): the answer is asked for once.
-    for (int i = 0; i < 2; ++i) {
-        if (classes->at[i] == at)
-            return classes->space[i];
-    }
+int platform_space_at(UnitClasses *classes, WCHAR unit) {
     int answer = space_class(unit);
     if (answer == SPACE_UNKNOWN) {
         classes->failed = 1;
         answer = 0;
     }
-    classes->at[classes->next] = at;
+    classes->unit[classes->next] = unit;
     classes->space[classes->next] = answer;
     classes->next ^= 1;
     return answer;

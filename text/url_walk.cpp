@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-
 // What comes of a run of whitespace in a URL.
 enum {
     STEP_GOES,    // the whitespace goes; the URL goes on at `next`
@@ -162,7 +161,9 @@ static int has_written_meaning(const UrlReading *r, WCHAR unit) {
 }
 
 // Past the units at text that the walk copies as they stand.
-static const WCHAR *past_plain(const UrlReading *r, const WCHAR *text) {
+static inline const WCHAR *past_plain(const UrlReading *r, const WCHAR *text) {
+    if (!is_quiet(*text)) // a unit that is not quiet costs the one test
+        return text;
     if (r->opener == 0 && r->written == WRITTEN_PLAIN)
         return past_quiet(text, r->text_end);
     while (text < r->text_end && is_quiet(*text) && !has_written_meaning(r, *text))
@@ -182,7 +183,7 @@ static int another_url_behind(UrlReading *r, const WCHAR *at) {
 // passed: once the URL itself has begun, with a unit that is neither a
 // backslash nor whitespace (those the lookahead dropped before its prefix).
 static int another_url_at(UrlReading *r, const WCHAR *at) {
-    if (!starts_with_prefix(at, 0) && past_json_prefix(at) == NULL)
+    if (*at != 'h' || (!starts_with_prefix(at, 0) && past_json_prefix(at) == NULL))
         return 0;
     if (r->written == WRITTEN_SPACED)
         return 1;
@@ -267,15 +268,18 @@ static void walk(UrlReading *r, WCHAR *out, WalkEnd *e) {
             // '\' '/' is '/', across a line break too; a bare '/' or
             // another escape is no JSON string's URL.
             const WCHAR *slash = unit + 1;
+            int was_unproven = r->unproven != NULL;
             if (u == 0x005C && is_line_break(*slash)) {
                 Step s;
                 step_over_line_break(r, slash, &s);
                 slash = s.how == STEP_GOES ? s.next : unit;
+                if (r->unproven != NULL && e->out_at_unproven == NULL)
+                    e->out_at_unproven = out;
             }
             if (u == '/' || *slash != '/') {
                 // Behind an unproven line only a closer could still prove
                 // the URL; none will.
-                e->how = r->unproven != NULL ? END_CUT : END_NOT_ONE;
+                e->how = was_unproven ? END_CUT : END_NOT_ONE;
                 return;
             }
             *out++ = '/';

@@ -160,9 +160,23 @@ inline bool is_closer(char16_t u) {
     return u == u'>' || u == 0x27E9 || u == u'"';
 }
 
-// Stand-ins in a JSON string once its escapes are read: '\\/' is SLASH; a
-// bare '/' or any other backslash is BAD, which no URL holds.
-const char16_t JSON_SLASH = 0xE000, JSON_BAD = 0xE001;
+// Stand-ins in a JSON string once its escapes are read: '\\/' is slash; a
+// bare '/' or any other backslash is bad, which no URL holds. Both are
+// units that the text does not hold; without a JSON string, bad is NUL.
+struct JsonUnits {
+    char16_t slash = 0, bad = 0;
+};
+
+inline JsonUnits json_units_for(const std::u16string &text) {
+    JsonUnits units;
+    char16_t unit = 0xE000;
+    for (char16_t *pick : {&units.slash, &units.bad}) {
+        while (text.find(unit) != std::u16string::npos)
+            ++unit;
+        *pick = unit++;
+    }
+    return units;
+}
 
 inline bool is_angle_bracket(char16_t u) {
     return u == u'<' || u == u'>' || u == 0x27E8 || u == 0x27E9;
@@ -338,7 +352,7 @@ inline Reading read_delimited(const std::u16string &body, Prefix p, char16_t ope
 // line taken away: the first closer, reached on a continuing line (at its
 // start or in its middle) before any other whitespace, ends the URL; in a
 // JSON string any closer does. Else unproven.
-inline Reading read_closed(const std::u16string &body, Prefix p, bool json) {
+inline Reading read_closed(const std::u16string &body, Prefix p, bool json, char16_t bad) {
     std::vector<std::u16string> lines = lines_of(body);
     std::u16string url;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -347,7 +361,7 @@ inline Reading read_closed(const std::u16string &body, Prefix p, bool json) {
             break;
         size_t stop = 0;
         while (stop < line.size() && !is_closer(line[stop]) && !is_cutting_space(line[stop]) &&
-               line[stop] != JSON_BAD)
+               (!json || line[stop] != bad))
             ++stop;
         if (stop < line.size()) {
             if ((i > 0 || json) && is_closer(line[stop]))
@@ -462,12 +476,12 @@ inline bool has_space(const std::u16string &t) {
 }
 
 // A JSON string with its escapes read: '\\/' (a line break allowed between
-// the two) is JSON_SLASH, a bare '/' and any other backslash JSON_BAD.
-inline std::u16string json_read(const std::u16string &t) {
+// the two) is the slash stand-in, a bare '/' and any other backslash bad.
+inline std::u16string json_read(const std::u16string &t, JsonUnits units) {
     std::u16string out;
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] == u'/') {
-            out += JSON_BAD;
+            out += units.bad;
         } else if (t[i] != u'\\') {
             out += t[i];
         } else {
@@ -476,10 +490,10 @@ inline std::u16string json_read(const std::u16string &t) {
                 ++j;
             if (j < t.size() && t[j] == u'/') {
                 out += t.substr(i + 1, j - i - 1);
-                out += JSON_SLASH;
+                out += units.slash;
                 i = j;
             } else {
-                out += JSON_BAD;
+                out += units.bad;
             }
         }
     }
@@ -633,7 +647,8 @@ inline Repair repair(const std::u16string &given) {
     r.allocates = true;
 
     Prefix prefix{indent, marks, !marks.empty()};
-    std::u16string read = json ? json_read(body) : body;
+    JsonUnits units = json ? json_units_for(body) : JsonUnits{};
+    std::u16string read = json ? json_read(body, units) : body;
     Reading got;
     if (spaced) {
         got = read_spaced(body.substr(scheme_end));
@@ -641,7 +656,7 @@ inline Repair repair(const std::u16string &given) {
     } else if (opener != 0) {
         got = read_delimited(read, prefix, opener);
     } else {
-        got = read_closed(read, prefix, json);
+        got = read_closed(read, prefix, json, units.bad);
         if (got.found == Found::unproven)
             got = needs_closer ? Reading{Found::not_one_url, u"", false} : read_plain(read, prefix);
         if (got.found == Found::url &&
@@ -657,15 +672,16 @@ inline Repair repair(const std::u16string &given) {
         url = kept;
     }
     // Never a URL holding a unit that no URL holds, nor one ending in '-'.
-    bool forbidden = std::any_of(url.begin(), url.end(), [](char16_t u) {
-        return is_angle_bracket(u) || u == u'"' || u == JSON_BAD;
+    bool forbidden = std::any_of(url.begin(), url.end(), [json, units](char16_t u) {
+        return is_angle_bracket(u) || u == u'"' || (json && u == units.bad);
     });
     if (got.found == Found::not_one_url || forbidden || (!url.empty() && url.back() == u'-') ||
         holds_another_url(body)) {
         r.not_one_url = true;
         return r;
     }
-    std::replace(url.begin(), url.end(), JSON_SLASH, u'/');
+    if (json)
+        std::replace(url.begin(), url.end(), units.slash, u'/');
     r.returned = true;
     r.text = url;
     r.block_units = rest.size() + 2;
