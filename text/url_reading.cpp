@@ -45,11 +45,11 @@ int starts_with_prefix(const WCHAR *text, int lost) {
 }
 
 const WCHAR *past_json_prefix(const WCHAR *text) {
-    static const WCHAR prefix[] = {'h', 't', 't', 'p', 's', ':', 0x005C, '/', 0x005C, '/'};
+    static const char prefix[] = "https:\\/\\/";
     for (int i = 0; i < 10; ++i) {
         if (i > 0)
             text = past_line_breaks(text);
-        if (*text == prefix[i])
+        if (*text == (WCHAR)prefix[i])
             ++text;
         else if (i != 4)
             return NULL;
@@ -80,7 +80,7 @@ static const WCHAR *past_scheme_gap(const WCHAR *text, UnitClasses *classes, int
 // stands by its ':' and '/' (a gap between its letters alone is a slip of
 // the keyboard). *secure: "https".
 static const WCHAR *past_spaced_scheme(const WCHAR *text, UnitClasses *classes, int *secure) {
-    static const WCHAR scheme[] = {'h', 't', 't', 'p', 's', ':', '/', '/'};
+    static const char scheme[] = "https://";
     int spaced = 0;
     *secure = 0;
     for (int i = 0; i < 8; ++i) {
@@ -88,7 +88,7 @@ static const WCHAR *past_spaced_scheme(const WCHAR *text, UnitClasses *classes, 
         int gap_spaced = 0;
         if (i > 0)
             text = past_scheme_gap(text, classes, &gap_spaced);
-        if (*text == scheme[i]) {
+        if (*text == (WCHAR)scheme[i]) {
             spaced |= gap_spaced && i >= 5;
             *secure |= i == 4;
             ++text;
@@ -126,8 +126,7 @@ static int recognise_prefix(const WCHAR *url, UrlReading *r) {
         // A prefix broken where each line begins with the URL's marks
         // shows once the reading's own line starts are gone.
         LinePrefix learning = r->prefix;
-        int changed;
-        copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, &learning, &r->classes, 0, &changed);
+        copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, &learning, &r->classes, 0);
         prefix = prefix_of(lookahead);
     }
     if (prefix != NO_PREFIX) {
@@ -145,7 +144,8 @@ static int recognise_prefix(const WCHAR *url, UrlReading *r) {
     // A prefix that a formatter broke and indented ("http:/" LF "   /x", as
     // man does) shows with the indentation gone; then only a closing
     // delimiter proves the lines one URL.
-    copy_joined_indented(lookahead, LOOKAHEAD_ROOM, url);
+    LinePrefix none = {url, 0, url, 0, 1};
+    copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, &none, &r->classes, 1);
     prefix = prefix_of(lookahead);
     r->needs_closer = 1;
     r->restored = prefix == LOST_LETTER ? "h" : "";

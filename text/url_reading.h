@@ -122,12 +122,13 @@ struct LinePrefix {
 // every line break through here.
 const WCHAR *past_line_start(const WCHAR *at, LinePrefix *prefix, UnitClasses *classes, int wide);
 
-// Joins the lines at src into dst (room dstmax >= 1) as the reading passes
-// their breaks (past_line_start), stopping at other whitespace: the
-// lookahead of a prefix broken across lines. *changed: a line break was
-// dropped or the copy stopped at whitespace.
-void copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
-                       UnitClasses *classes, int wide, int *changed);
+// Copies src into dst (room dstmax >= 1) as copy_joined does; with a
+// prefix, each line break is passed as the reading passes it
+// (past_line_start, `wide` as there; the join ends at a line whose marks
+// are not the prefix's), and classes keeps the units' classes. The
+// lookaheads of a prefix broken across lines. Returns copy_joined's flag.
+int copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
+                      UnitClasses *classes, int wide);
 
 enum { READ_NO_URL = 0, READ_NOT_ONE_URL = 1, READ_CLEAN = 2, READ_REPLACE = 3 };
 
@@ -141,8 +142,7 @@ enum {
 // What the reading finds before it walks the URL, and learns on the way.
 struct UrlReading {
     int verdict;
-    const WCHAR
-        *url; // the first unit that the walk reads, behind marks, opener and a spaced scheme
+    const WCHAR *url;      // where the walk begins: behind marks, an opener and a spaced scheme
     const WCHAR *text_end; // the text's NUL
     const char *restored;  // written before the URL: a lost letter, or a spaced scheme
     WCHAR closer;          // the closing delimiter that an opening one asks for; 0 without

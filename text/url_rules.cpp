@@ -59,37 +59,42 @@ const WCHAR *past_line_start(const WCHAR *at, LinePrefix *prefix, UnitClasses *c
     return wide ? past_cutting_space(classes, content) : content;
 }
 
-void copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
-                       UnitClasses *classes, int wide, int *changed) {
-    *changed = 0;
+int copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
+                      UnitClasses *classes, int wide) {
+    int changed = 0;
+    SIZE_T pending_backslashes = 0;
     if (dst_terminate(&dst, &dstmax))
-        return;
-    WCHAR *start = dst;
+        return 0;
     while (*src != 0) {
         if (dst_terminate(&dst, &dstmax))
             break; // out of room: not a change
-        if (is_line_break(*src)) {
-            *changed = 1;
-            // The backslashes that continued the line go with the break.
-            while (dst > start && dst[-1] == 0x005C) {
-                --dst;
-                ++dstmax;
+        WCHAR unit = *src;
+        if (is_line_break(unit)) {
+            // The line break goes, and with it the backslashes that continued the line.
+            changed = 1;
+            pending_backslashes = 0;
+            if (prefix != NULL) {
+                src = past_line_start(src, prefix, classes, wide);
+                if (src == NULL)
+                    break;
+                continue;
             }
-            *dst = 0;
-            src = past_line_start(src, prefix, classes, wide);
-            if (src == NULL)
+        } else if (prefix != NULL ? space_at(classes, src) : is_space(unit)) {
+            changed = 1;
+            break;
+        } else if (unit == 0x005C) {
+            // Held back until we know whether a line break follows.
+            ++pending_backslashes;
+        } else {
+            int full = 0;
+            for (; pending_backslashes > 0 && !full; --pending_backslashes)
+                full = dst_put(&dst, &dstmax, 0x005C);
+            if (full || dst_put(&dst, &dstmax, unit))
                 break;
-        } else if (space_at(classes, src)) {
-            *changed = 1;
-            break;
-        } else if (dst_put(&dst, &dstmax, *src++)) {
-            break;
         }
+        ++src;
     }
-    // Backslashes at the end wait for a line break that never comes.
-    while (dst > start && dst[-1] == 0x005C)
-        --dst;
-    *dst = 0;
+    return changed;
 }
 
 // The lookahead of a prefix that a formatter broke and indented: lines
@@ -97,7 +102,5 @@ void copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *
 int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
     UnitClasses classes = {};
     LinePrefix none = {src, 0, src, 0, 1};
-    int changed;
-    copy_joined_lines(dst, dstmax, src, &none, &classes, 1, &changed);
-    return changed;
+    return copy_joined_lines(dst, dstmax, src, &none, &classes, 1);
 }

@@ -255,8 +255,10 @@ static void walk(UrlReading *r, WCHAR *out, WalkEnd *e) {
                 unit = s.next;
                 continue;
             }
-            static const int ends[] = {END_CUT, END_CUT, END_CLOSED, END_DIFFERS, END_NOT_ONE};
-            e->how = ends[s.how];
+            e->how = s.how == STEP_CLOSES    ? END_CLOSED
+                     : s.how == STEP_DIFFERS ? END_DIFFERS
+                     : s.how == STEP_NOT_ONE ? END_NOT_ONE
+                                             : END_CUT;
             e->stop = s.how == STEP_CLOSES ? s.next : unit;
             return;
         }
