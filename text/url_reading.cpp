@@ -119,8 +119,9 @@ static int recognise_prefix(const WCHAR *url, UrlReading *r) {
         r->written = WRITTEN_JSON;
         return 1;
     }
+    // The joining copy's lookahead, the units' classes kept for the walk.
     WCHAR lookahead[LOOKAHEAD_ROOM];
-    copy_joined(lookahead, LOOKAHEAD_ROOM, url);
+    copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, NULL, &r->classes, 0);
     int prefix = prefix_of(lookahead);
     if (prefix == NO_PREFIX) {
         // A prefix broken where each line begins with the URL's marks

@@ -125,8 +125,9 @@ const WCHAR *past_line_start(const WCHAR *at, LinePrefix *prefix, UnitClasses *c
 // Copies src into dst (room dstmax >= 1) as copy_joined does; with a
 // prefix, each line break is passed as the reading passes it
 // (past_line_start, `wide` as there; the join ends at a line whose marks
-// are not the prefix's), and classes keeps the units' classes. The
-// lookaheads of a prefix broken across lines. Returns copy_joined's flag.
+// are not the prefix's). With classes, the units' classes are kept there
+// (and a failed query noted). The reading's lookaheads. Returns
+// copy_joined's flag.
 int copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *prefix,
                       UnitClasses *classes, int wide);
 

@@ -79,7 +79,7 @@ int copy_joined_lines(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, LinePrefix *p
                     break;
                 continue;
             }
-        } else if (prefix != NULL ? space_at(classes, src) : is_space(unit)) {
+        } else if (classes != NULL ? space_at(classes, src) : is_space(unit)) {
             changed = 1;
             break;
         } else if (unit == 0x005C) {

@@ -134,9 +134,9 @@ TEST_F(RepairUrlText, EachCallMakesItsOwnBlock) {
     GlobalFree(second);
 }
 
-// Texts whose reading asks the platform about units from 0x0100 up, each
-// far enough into the text that the lookahead has not asked already.
+// Texts whose reading asks the platform about units from 0x0100 up.
 const char *const ASKING_TEXTS[] = {
+    "http://x/ U+4E2D U+6587 CR LF y",
     "http://example.com/ U+2010 LF U+2010 LF U+2010 LF U+2010 LF U+2010 LF",
     "http://example.com/x U+2003 z",
     "http://example.com/ U+4E2D U+6587 CR LF U+7F51 U+5740",
@@ -151,7 +151,7 @@ size_t units_from_0x0100(const std::u16string &text) {
 }
 
 // The reading asks about each unit once at most, however often its rules
-// look at it (at a line's start, then in the walk).
+// look at it (in the lookahead, at a line's start, then in the walk).
 TEST_F(RepairUrlText, AsksEachUnitsClassOnceAtMost) {
     for (const char *notation : ASKING_TEXTS) {
         std::u16string text = units(notation);
