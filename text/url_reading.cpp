@@ -7,27 +7,6 @@ enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
 enum { SCHEME_SPACING = 2 };  // whitespace units between two of a spaced scheme's
 enum { SCHEME_INDENT = 16 };  // and the indentation after a line break there
 
-// The closing delimiter that an opening one before a URL asks for: '<' and
-// '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
-// groff's URL macro writes, '(' and '[' as a bibliography sets a URL apart;
-// 0 for any other unit.
-static WCHAR closer_asked_by(WCHAR unit) {
-    switch (unit) {
-    case 0x003C:
-        return 0x003E;
-    case 0x27E8:
-        return 0x27E9;
-    case 0x0022:
-        return 0x0022;
-    case 0x0028:
-        return 0x0029;
-    case 0x005B:
-        return 0x005D;
-    default:
-        return 0;
-    }
-}
-
 // 1 when text begins with "http://" or "https://"; with `lost` 1, with the
 // forms that lost their first letter ("ttp://", "ttps://"). Each unit is
 // compared only once the one before it has matched, so nothing past a NUL
@@ -171,13 +150,12 @@ int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
     // line break or a backslash continuation behind it leaves it a unit of
     // the text.
     const WCHAR *url = text + r->prefix.marks_units;
-    r->closer = closer_asked_by(*url);
-    if (r->closer != 0 && url[1] != 0x005C && !space_at(&r->classes, url + 1)) {
-        if (*url == 0x0028 || *url == 0x005B)
+    WCHAR closer = closer_asked_by(*url);
+    if (closer != 0 && url[1] != 0x005C && !space_at(&r->classes, url + 1)) {
+        r->closer = closer;
+        if (url_may_hold_pair(*url))
             r->opener = *url;
         ++url;
-    } else {
-        r->closer = 0;
     }
     r->url = url;
     if (!recognise_prefix(url, r))

@@ -64,11 +64,50 @@ static inline int is_formatters_hyphen(WCHAR unit) {
     return unit == 0x2010 || unit == 0x00AD;
 }
 
-// '>', U+27E9 and '"' are units that no URL holds: reached across a line
-// break, one ends the URL.
-static inline int is_closing_delimiter(WCHAR unit) {
-    return unit == 0x003E || unit == 0x27E9 || unit == 0x0022;
+// The delimiters set around a URL in plain text, one PAIR(opening unit,
+// the closing one that it asks for, whether a URL may hold them) a pair.
+// '<' '>', U+27E8 U+27E9 (groff's URL macro) and '"' '"' (RFC 3986,
+// Appendix C): no URL holds these, and reached across a line break a
+// closing one ends the URL. '(' ')' and '[' ']', as a bibliography sets a
+// URL apart: a URL may hold these, and the walk counts their pairs. A new
+// delimiter is a new PAIR here (and, when it is ASCII, an exception of
+// is_quiet, so that the walk stops at it); the tests below are made from
+// this list by the compiler.
+#define URL_DELIMITERS(PAIR)                                                                       \
+    PAIR(0x003C, 0x003E, 0)                                                                        \
+    PAIR(0x27E8, 0x27E9, 0)                                                                        \
+    PAIR(0x0022, 0x0022, 0)                                                                        \
+    PAIR(0x0028, 0x0029, 1)                                                                        \
+    PAIR(0x005B, 0x005D, 1)
+
+// The closing delimiter that an opening one asks for; 0 for any other unit.
+#define CLOSER_OF(opener, closer, held) unit == (opener) ? (WCHAR)(closer):
+static inline WCHAR closer_asked_by(WCHAR unit) {
+    return URL_DELIMITERS(CLOSER_OF) 0;
 }
+#undef CLOSER_OF
+
+// 1 when a URL may hold the pair that the opening unit begins.
+#define MAY_HOLD(opener, closer, held) || ((held) && unit == (opener))
+static inline int url_may_hold_pair(WCHAR unit) {
+    return 0 URL_DELIMITERS(MAY_HOLD);
+}
+#undef MAY_HOLD
+
+// A unit of a pair that no URL holds.
+#define HELD_BY_NO_URL(opener, closer, held) || (!(held) && (unit == (opener) || unit == (closer)))
+static inline int holds_no_url(WCHAR unit) {
+    return 0 URL_DELIMITERS(HELD_BY_NO_URL);
+}
+#undef HELD_BY_NO_URL
+
+// The closing unit of a pair that no URL holds: reached across a line
+// break, it ends the URL.
+#define CLOSES(opener, closer, held) || (!(held) && unit == (closer))
+static inline int is_closing_delimiter(WCHAR unit) {
+    return 0 URL_DELIMITERS(CLOSES);
+}
+#undef CLOSES
 
 static inline int is_bar(WCHAR unit) {
     return unit == 0x007C || unit == 0x2502;

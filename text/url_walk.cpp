@@ -44,10 +44,6 @@ static int joins_spaced_parts(WCHAR unit) {
     }
 }
 
-static int is_angle_bracket(WCHAR unit) {
-    return unit == 0x003C || unit == 0x003E || unit == 0x27E8 || unit == 0x27E9;
-}
-
 // The units before the line break at `at` that go with it: the backslashes
 // that continue the line, or else a formatter's hyphen (then *hyphen is 1).
 // In a JSON string a backslash there escapes the '/' behind the break.
@@ -174,7 +170,7 @@ static inline const WCHAR *past_plain(const UrlReading *r, const WCHAR *text) {
 // Another "http://" or "https://" (or a JSON string's prefix) that begins
 // a word at `at` + 1: behind whitespace or a delimiter.
 static int another_url_behind(UrlReading *r, const WCHAR *at) {
-    if (at[1] != 'h' || !(is_angle_bracket(*at) || *at == 0x0022 || space_at(&r->classes, at)))
+    if (at[1] != 'h' || !(holds_no_url(*at) || space_at(&r->classes, at)))
         return 0;
     return starts_with_prefix(at + 1, 0) || past_json_prefix(at + 1) != NULL;
 }
@@ -308,7 +304,7 @@ static void walk(UrlReading *r, WCHAR *out, WalkEnd *e) {
                 return;
             }
         }
-        if (is_angle_bracket(u) || u == 0x0022) {
+        if (holds_no_url(u)) {
             if (e->forbidden == NULL)
                 e->forbidden = out;
             if (another_url_behind(r, unit))
