@@ -246,7 +246,9 @@ static void walk(UrlReading *r, WCHAR *out, WalkEnd *e) {
             if (r->unproven != NULL && e->out_at_unproven == NULL)
                 e->out_at_unproven = out;
             if (s.how == STEP_GOES) {
-                if (another_url_at(r, s.next))
+                // Once found, no more is looked for: each look may go back
+                // over the backslashes and whitespace before the URL.
+                if (!r->another_url && another_url_at(r, s.next))
                     r->another_url = 1;
                 unit = s.next;
                 continue;
