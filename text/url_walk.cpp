@@ -46,7 +46,8 @@ static int joins_spaced_parts(WCHAR unit) {
 
 // The units before the line break at `at` that go with it: the backslashes
 // that continue the line, or else a formatter's hyphen (then *hyphen is 1).
-// In a JSON string a backslash there escapes the '/' behind the break.
+// In a JSON string a backslash there escapes the '/' behind the break, and
+// stays for the unescaping.
 static SIZE_T units_going_with_break(const UrlReading *r, const WCHAR *at, int *hyphen) {
     *hyphen = 0;
     const WCHAR *run = at;
@@ -146,11 +147,9 @@ static void what_goes_at(UrlReading *r, const WCHAR *at, Step *s) {
 }
 
 // 1 when the unit at `at` is one that the way the URL is written gives a
-// meaning, though no other rule looks at it: in a JSON string '\' and '/',
-// the opening bracket and its partner, a '(' that ends a letter-spaced URL.
+// meaning, though no other rule looks at it: the opening bracket and its
+// partner, a '(' that ends a letter-spaced URL.
 static int has_written_meaning(const UrlReading *r, WCHAR unit) {
-    if (r->written == WRITTEN_JSON && (unit == 0x005C || unit == '/'))
-        return 1;
     if (r->opener != 0 && (unit == r->opener || unit == r->closer))
         return 1;
     return r->written == WRITTEN_SPACED && unit == 0x0028;
@@ -160,7 +159,7 @@ static int has_written_meaning(const UrlReading *r, WCHAR unit) {
 static inline const WCHAR *past_plain(const UrlReading *r, const WCHAR *text) {
     if (!is_quiet(*text)) // a unit that is not quiet costs the one test
         return text;
-    if (r->opener == 0 && r->written == WRITTEN_PLAIN)
+    if (r->opener == 0 && r->written != WRITTEN_SPACED)
         return past_quiet(text, r->text_end);
     while (text < r->text_end && is_quiet(*text) && !has_written_meaning(r, *text))
         ++text;
@@ -200,6 +199,21 @@ static int another_url_from(UrlReading *r, const WCHAR *from) {
             return 1;
     }
     return 0;
+}
+
+// A JSON string's URL with its escapes read, in place: each "\\/" is '/';
+// a bare '/' or any other backslash is no JSON string's URL (NULL).
+// Returns the new end.
+static WCHAR *json_unescaped(WCHAR *start, WCHAR *end) {
+    WCHAR *out = start;
+    for (const WCHAR *unit = start; unit < end; ++unit) {
+        if (*unit == '/' || (*unit == 0x005C && (unit + 1 == end || unit[1] != '/')))
+            return NULL;
+        if (*unit == 0x005C)
+            ++unit;
+        *out++ = *unit;
+    }
+    return out;
 }
 
 enum { END_CUT, END_CLOSED, END_DIFFERS, END_NOT_ONE };
@@ -264,28 +278,6 @@ static void walk(UrlReading *r, WCHAR *out, WalkEnd *e) {
             e->how = END_NOT_ONE;
             return;
         }
-        if (r->written == WRITTEN_JSON && (u == '/' || u == 0x005C)) {
-            // '\' '/' is '/', across a line break too; a bare '/' or
-            // another escape is no JSON string's URL.
-            const WCHAR *slash = unit + 1;
-            int was_unproven = r->unproven != NULL;
-            if (u == 0x005C && is_line_break(*slash)) {
-                Step s;
-                step_over_line_break(r, slash, &s);
-                slash = s.how == STEP_GOES ? s.next : unit;
-                if (r->unproven != NULL && e->out_at_unproven == NULL)
-                    e->out_at_unproven = out;
-            }
-            if (u == '/' || *slash != '/') {
-                // Behind an unproven line only a closer could still prove
-                // the URL; none will.
-                e->how = was_unproven ? END_CUT : END_NOT_ONE;
-                return;
-            }
-            *out++ = '/';
-            unit = slash + 1;
-            continue;
-        }
         if (r->written == WRITTEN_SPACED && u == 0x0028) {
             e->how = END_CUT;
             return;
@@ -345,6 +337,17 @@ int read_url(UrlReading *r, int skipped, WCHAR *dst, WCHAR **terminator) {
     // that never comes.
     while (out > dst && out[-1] == 0x005C)
         --out;
+    if (r->written == WRITTEN_JSON) {
+        out = json_unescaped(dst, out);
+        if (out == NULL)
+            return READ_NOT_ONE_URL;
+        // The units moved: where the first that no URL holds now stands.
+        if (e.forbidden != NULL) {
+            e.forbidden = dst;
+            while (e.forbidden < out && !holds_no_url(*e.forbidden))
+                ++e.forbidden;
+        }
+    }
     if (!delimited && e.how != END_CLOSED)
         out = without_sentence_punctuation(dst, out);
     *out = 0;

@@ -160,24 +160,6 @@ inline bool is_closer(char16_t u) {
     return u == u'>' || u == 0x27E9 || u == u'"';
 }
 
-// Stand-ins in a JSON string once its escapes are read: '\\/' is slash; a
-// bare '/' or any other backslash is bad, which no URL holds. Both are
-// units that the text does not hold; without a JSON string, bad is NUL.
-struct JsonUnits {
-    char16_t slash = 0, bad = 0;
-};
-
-inline JsonUnits json_units_for(const std::u16string &text) {
-    JsonUnits units;
-    char16_t unit = 0xE000;
-    for (char16_t *pick : {&units.slash, &units.bad}) {
-        while (text.find(unit) != std::u16string::npos)
-            ++unit;
-        *pick = unit++;
-    }
-    return units;
-}
-
 inline bool is_angle_bracket(char16_t u) {
     return u == u'<' || u == u'>' || u == 0x27E8 || u == 0x27E9;
 }
@@ -254,12 +236,14 @@ inline std::u16string without_trailing_backslashes(std::u16string t) {
 
 // A line that a line break follows, without the units that go with the
 // break: a formatter's hyphen at its very end, or else its backslashes.
-inline std::u16string without_break_units(std::u16string t) {
+// In a JSON string a backslash there escapes the '/' behind the break and
+// stays.
+inline std::u16string without_break_units(std::u16string t, bool json = false) {
     if (!t.empty() && is_formatters_hyphen(t.back())) {
         t.pop_back();
         return t;
     }
-    return without_trailing_backslashes(t);
+    return json ? t : without_trailing_backslashes(t);
 }
 
 // What goes at the start of a continuing line: the first line's indentation
@@ -322,7 +306,7 @@ inline size_t closer_in(const std::u16string &line, char16_t opener, char16_t cl
     return std::u16string::npos;
 }
 
-inline Reading read_delimited(const std::u16string &body, Prefix p, char16_t opener) {
+inline Reading read_delimited(const std::u16string &body, Prefix p, char16_t opener, bool json) {
     char16_t closer = closer_for(opener);
     std::vector<std::u16string> lines = lines_of(body);
     std::u16string url;
@@ -335,7 +319,7 @@ inline Reading read_delimited(const std::u16string &body, Prefix p, char16_t ope
         if (at != std::u16string::npos)
             line.resize(at);
         else if (i + 1 < lines.size())
-            line = without_trailing_space(without_break_units(line));
+            line = without_trailing_space(without_break_units(line, json));
         if (has_cutting_space(line))
             return {Found::not_one_url, u"", false};
         url += line;
@@ -352,7 +336,7 @@ inline Reading read_delimited(const std::u16string &body, Prefix p, char16_t ope
 // line taken away: the first closer, reached on a continuing line (at its
 // start or in its middle) before any other whitespace, ends the URL; in a
 // JSON string any closer does. Else unproven.
-inline Reading read_closed(const std::u16string &body, Prefix p, bool json, char16_t bad) {
+inline Reading read_closed(const std::u16string &body, Prefix p, bool json) {
     std::vector<std::u16string> lines = lines_of(body);
     std::u16string url;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -360,8 +344,7 @@ inline Reading read_closed(const std::u16string &body, Prefix p, bool json, char
         if (i > 0 && !take_wide_line(line, p))
             break;
         size_t stop = 0;
-        while (stop < line.size() && !is_closer(line[stop]) && !is_cutting_space(line[stop]) &&
-               (!json || line[stop] != bad))
+        while (stop < line.size() && !is_closer(line[stop]) && !is_cutting_space(line[stop]))
             ++stop;
         if (stop < line.size()) {
             if ((i > 0 || json) && is_closer(line[stop]))
@@ -371,7 +354,7 @@ inline Reading read_closed(const std::u16string &body, Prefix p, bool json, char
         }
         if (i + 1 == lines.size())
             break;
-        url += without_break_units(line);
+        url += without_break_units(line, json);
     }
     return {Found::unproven, u"", false};
 }
@@ -380,7 +363,7 @@ inline Reading read_closed(const std::u16string &body, Prefix p, bool json, char
 // and behind a formatter's hyphen its leading whitespace; the URL ends at
 // the first whitespace left, or at a continuing line that begins with more
 // whitespace, which is ambiguous when the line goes on with more.
-inline Reading read_plain(const std::u16string &body, Prefix p) {
+inline Reading read_plain(const std::u16string &body, Prefix p, bool json) {
     std::vector<std::u16string> lines = lines_of(body);
     std::u16string url;
     bool hyphen = false;
@@ -411,7 +394,7 @@ inline Reading read_plain(const std::u16string &body, Prefix p) {
             break;
         }
         hyphen = !line.empty() && is_formatters_hyphen(line.back());
-        url += without_break_units(line);
+        url += without_break_units(line, json);
     }
     return {Found::url, without_trailing_backslashes(url), true};
 }
@@ -475,29 +458,19 @@ inline bool has_space(const std::u16string &t) {
     return false;
 }
 
-// A JSON string with its escapes read: '\\/' (a line break allowed between
-// the two) is the slash stand-in, a bare '/' and any other backslash bad.
-inline std::u16string json_read(const std::u16string &t, JsonUnits units) {
+// A JSON string's URL with its escapes read: each "\\/" is '/'; false
+// when it holds a bare '/' or any other backslash.
+inline bool json_unescaped(std::u16string &url) {
     std::u16string out;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == u'/') {
-            out += units.bad;
-        } else if (t[i] != u'\\') {
-            out += t[i];
-        } else {
-            size_t j = i + 1;
-            while (j < t.size() && is_line_break(t[j]))
-                ++j;
-            if (j < t.size() && t[j] == u'/') {
-                out += t.substr(i + 1, j - i - 1);
-                out += units.slash;
-                i = j;
-            } else {
-                out += units.bad;
-            }
-        }
+    for (size_t i = 0; i < url.size(); ++i) {
+        if (url[i] == u'/' || (url[i] == u'\\' && (i + 1 == url.size() || url[i + 1] != u'/')))
+            return false;
+        if (url[i] == u'\\')
+            ++i;
+        out += url[i];
     }
-    return out;
+    url = out;
+    return true;
 }
 
 // Past a scheme written with whitespace inside ("h t t p : / /"), some of
@@ -647,18 +620,17 @@ inline Repair repair(const std::u16string &given) {
     r.allocates = true;
 
     Prefix prefix{indent, marks, !marks.empty()};
-    JsonUnits units = json ? json_units_for(body) : JsonUnits{};
-    std::u16string read = json ? json_read(body, units) : body;
     Reading got;
     if (spaced) {
         got = read_spaced(body.substr(scheme_end));
         got.url = (secure ? u"https://" : u"http://") + got.url;
     } else if (opener != 0) {
-        got = read_delimited(read, prefix, opener);
+        got = read_delimited(body, prefix, opener, json);
     } else {
-        got = read_closed(read, prefix, json, units.bad);
+        got = read_closed(body, prefix, json);
         if (got.found == Found::unproven)
-            got = needs_closer ? Reading{Found::not_one_url, u"", false} : read_plain(read, prefix);
+            got = needs_closer ? Reading{Found::not_one_url, u"", false}
+                               : read_plain(body, prefix, json);
         if (got.found == Found::url &&
             !(missing_letter || skipped || !marks.empty() || has_space(body) || json))
             got.found = Found::clean;
@@ -666,22 +638,21 @@ inline Repair repair(const std::u16string &given) {
     if (got.found == Found::clean)
         return r;
     std::u16string url = (missing_letter ? u"h" : u"") + got.url;
+    bool escapes_read = !json || got.found == Found::not_one_url || json_unescaped(url);
     if (got.punctuation_goes) {
         std::u16string kept = without_sentence_punctuation(url);
         r.punctuation_dropped = kept != url;
         url = kept;
     }
     // Never a URL holding a unit that no URL holds, nor one ending in '-'.
-    bool forbidden = std::any_of(url.begin(), url.end(), [json, units](char16_t u) {
-        return is_angle_bracket(u) || u == u'"' || (json && u == units.bad);
+    bool forbidden = !escapes_read || std::any_of(url.begin(), url.end(), [](char16_t u) {
+        return is_angle_bracket(u) || u == u'"';
     });
     if (got.found == Found::not_one_url || forbidden || (!url.empty() && url.back() == u'-') ||
         holds_another_url(body)) {
         r.not_one_url = true;
         return r;
     }
-    if (json)
-        std::replace(url.begin(), url.end(), units.slash, u'/');
     r.returned = true;
     r.text = url;
     r.block_units = rest.size() + 2;
