@@ -71,4 +71,17 @@ inline std::u16string man_page_url() {
     return text + u"\n";
 }
 
+// The costliest shapes found, each `bytes` bytes of UTF-16 (terminator
+// included): a URL followed by pairs of `piece` (a U+2010 HYPHEN and a line
+// feed; "<"; a line feed and quote marks; a line feed and indentation with a
+// unit after it, a line that never meets a closer).
+inline std::u16string worst_shape(size_t bytes, const std::u16string &piece) {
+    size_t units = bytes / 2 - 1;
+    std::u16string text = u"http://example.com/";
+    text.reserve(units + 1);
+    while (text.size() + piece.size() <= units)
+        text += piece;
+    return text;
+}
+
 #endif

@@ -112,6 +112,15 @@ void BM_RepairManPageUrl(benchmark::State &state) {
 }
 BENCHMARK(BM_RepairManPageUrl);
 
+// The worst shapes, at 64 MiB: every unit one that some rule looks at.
+void BM_WorstShape64MiB(benchmark::State &state, const char16_t *piece) {
+    repair_loop(state, worst_shape(64 * MIB, piece));
+}
+BENCHMARK_CAPTURE(BM_WorstShape64MiB, hyphen_lf, u"\u2010\n")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorstShape64MiB, angle, u"<")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorstShape64MiB, lf_marks, u"\n> ")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorstShape64MiB, indented, u"\n  a")->Unit(benchmark::kMillisecond);
+
 void BM_RegexWrappedUrl(benchmark::State &state) {
     std::u16string text = wrapped_url(MIB, ascii_path());
     std::u16string repaired;
@@ -318,6 +327,14 @@ int main(int argc, char **argv) {
     printf("  1 MiB quoted URL:       %8.3f ms\n", 1e3 * reporter.time("BM_RepairQuotedUrl"));
     printf("  1 MiB CJK URL:          %8.3f ms\n", 1e3 * reporter.time("BM_RepairCjkUrl"));
     printf("  64 MiB wrapped URL:     %8.3f ms (goal <= 1000 ms)\n", mib64_ms);
+    const char *worst[] = {"hyphen_lf", "angle", "lf_marks", "indented"};
+    double worst_ms[4];
+    for (int i = 0; i < 4; ++i) {
+        std::string name = std::string("BM_WorstShape64MiB/") + worst[i];
+        worst_ms[i] = 1e3 * reporter.time(name.c_str());
+        printf("  64 MiB worst, %-10s %8.3f ms (goal <= %d ms)\n", worst[i], worst_ms[i],
+               i == 0 ? 250 : 1000);
+    }
     printf("\nratios measured in this run (0 where a benchmark was not run)\n");
     printf("  repair speed / memcpy speed, 1 MiB wrapped URL: %.3f, paired %.3f,\n"
            "                                                  best times of the pairs %.3f\n",
@@ -333,7 +350,10 @@ int main(int argc, char **argv) {
         return 0;
     // A goal missed only because its benchmark was filtered out counts as missed.
     bool met = typical_us > 0 && typical_us <= 2 && mib_ms > 0 && mib_ms <= 10 && mib64_ms > 0 &&
-               mib64_ms <= 1000 && paired_non_url >= 0.90 && paired_non_url <= 1.10;
+               mib64_ms <= 1000 && paired_non_url >= 0.90 && paired_non_url <= 1.10 &&
+               worst_ms[0] > 0 && worst_ms[0] <= 250;
+    for (double ms : worst_ms)
+        met = met && ms > 0 && ms <= 1000;
     printf("goals %s\n", met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

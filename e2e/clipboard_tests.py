@@ -146,6 +146,11 @@ X11_REPAIRED = [
     (b"https://example.com/wrapped/\nacross/\nthree/lines?x=1\n",
      b"https://example.com/wrapped/across/three/lines?x=1"),
     ("http://x/\u00e4\n\u4e2d/\u00df".encode(), "http://x/\u00e4\u4e2d/\u00df".encode()),
+    # A PDF viewer's copy of a URL that LaTeX stretched, and a JSON string.
+    (b"https : / / tc39 . es / ecma262 /\n#sec - moduledeclarationlinking",
+     b"https://tc39.es/ecma262/#sec-moduledeclarationlinking"),
+    (b'"https:\\/\\/www.example.com\\/down\nloads\\/index.html"',
+     b"https://www.example.com/downloads/index.html"),
 ]
 X11_UNTOUCHED = [b"http://x/y", b"hello\nworld", b"HTTP://x/\ny"]
 

@@ -21,6 +21,13 @@ SHAPES = {
     "quote, from the marks": "> SP https://lists.example.org/pkg/-/merge_requests/ CR LF > SP 95",
     "quote, from the URL on": "https://lists.example.org/pkg/-/merge_requests/ CR LF > SP 95",
     "quote whose marks differ": "> SP https://lists.example.org/a/ CR LF >> SP b",
+    "PDF, letter-spaced": "https SP : SP / SP / SP tc39 SP . SP es SP / SP ecma262 SP / LF #sec SP"
+                          " - SP moduledeclarationlinking",
+    "JSON string across lines": "\"https:\\/\\/www.example.com\\/down CR LF"
+                                " loads\\/index.html\"",
+    "JSON, escaped on one line": "https:\\/\\/www.example.com\\/downloads\\/index.html",
+    "chat, behind the bar": "http://www.example.org CR LF " + " ".join(["SP"] * 14)
+                            + " U+007C SP /index.php/Page",
 }
 
 CASES = repair_cases.cases()

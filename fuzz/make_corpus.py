@@ -24,6 +24,35 @@ def lines(path):
                 yield line
 
 
+SEEDS_PER_CORPUS = 24
+
+
+def selections(path):
+    """The texts of a corpus file's cases, from the URL's first unit to its
+    last, the lines joined by CR LF."""
+    case = None
+    with open(path, encoding="utf-8") as f:
+        for line in list(f) + ["case"]:
+            line = line.rstrip("\n")
+            if line.startswith("case"):
+                if case and case["lines"]:
+                    rows = case["lines"]
+                    rows[-1] = rows[-1][: case["last"]]
+                    rows[0] = rows[0][case["first"]:]
+                    yield "\r\n".join(rows)
+                fields = dict(f.split("=", 1) for f in line.split()[1:] if "=" in f)
+                case = {"first": int(fields.get("first", 0)), "last": int(fields.get("last", 0)),
+                        "lines": []}
+            elif case is not None and line.startswith("|"):
+                case["lines"].append(line[1:])
+
+
+def utf16_units(text):
+    """A str as UTF-16 code units."""
+    data = text.encode("utf-16-le")
+    return [int.from_bytes(data[i:i + 2], "little") for i in range(0, len(data), 2)]
+
+
 def main():
     out = sys.argv[1]
     for name in ("repair", "copy"):
@@ -31,6 +60,14 @@ def main():
     for i, case in enumerate(repair_cases.cases()):
         with open(os.path.join(out, "repair", "seed%03d" % i), "wb") as f:
             f.write(utf16le(map(ord, case.given)))
+    # URLs as real programs broke them: each corpus's first cases, selected
+    # from the URL's first unit to its last.
+    corpus = os.path.join(HERE, "..", "tests", "text", "corpus")
+    for name in ("pdf_wraps.txt", "json_wraps.txt", "chat_wraps.txt"):
+        for i, text in enumerate(list(selections(os.path.join(corpus, name)))[:SEEDS_PER_CORPUS]):
+            seed = "%s%03d" % (name.split("_")[0], i)
+            with open(os.path.join(out, "repair", seed), "wb") as f:
+                f.write(utf16le(utf16_units(text)))
     for i, line in enumerate(lines(os.path.join(HERE, "seeds", "copy.txt"))):
         room, notation = line.split("\t", 1)
         with open(os.path.join(out, "copy", "seed%03d" % i), "wb") as f:

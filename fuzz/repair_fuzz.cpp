@@ -1,7 +1,8 @@
 // Fuzzes the URL repair against the simple string model and the promises a
-// caller relies on: a returned text begins with "http://" or "https://" and
-// holds no whitespace and no angle bracket; its block has n + 2 units and
-// only NUL after the text; nothing is left behind when the result is none.
+// caller relies on: a returned text begins with "http://" or "https://",
+// holds no whitespace, no angle bracket and no '"', and does not end in
+// '-'; its block has n + 2 units and only NUL after the text; nothing is
+// left behind when the result is none.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -50,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (char16_t unit : text) {
         if (model::is_space(unit))
             fail("the repaired text holds whitespace");
-        if (model::is_angle_bracket(unit))
-            fail("the repaired text holds an angle bracket");
+        if (model::is_angle_bracket(unit) || unit == u'"')
+            fail("the repaired text holds an angle bracket or a quote");
     }
+    if (text.back() == u'-')
+        fail("the repaired text ends in '-'");
     for (size_t i = text.size(); i < all.size(); ++i) {
         if (all[i] != 0)
             fail("a unit after the terminator is not NUL");

@@ -1,25 +1,22 @@
 // The joining copy: removes line breaks and the backslashes that continue a
 // line, stops at other whitespace, and never writes past the room it is given.
-#include "url_text.h"
+#include "url_reading.h"
 
 #include "contract.h"
 
-static int is_line_break(WCHAR unit) {
-    return unit == 0x000D || unit == 0x000A;
-}
-
-int is_space(WCHAR unit) {
-    if (unit < 0x0100) {
-        // Fixed set, independent of any locale: 0x0085 and 0x001C..0x001F are not spaces.
-        return unit == 0x0009 || unit == 0x000A || unit == 0x000B || unit == 0x000C ||
-               unit == 0x000D || unit == 0x0020 || unit == 0x00A0;
-    }
+int space_class(WCHAR unit) {
+    if (unit < 0x0100)
+        return is_fixed_space(unit);
     if (unit == 0xFFFF)
         return 0;
     WORD type = 0;
     if (!GetStringTypeW(CT_CTYPE1, &unit, 1, &type))
-        return 0;
+        return SPACE_UNKNOWN;
     return (type & C1_SPACE) != 0;
+}
+
+int is_space(WCHAR unit) {
+    return space_class(unit) == 1;
 }
 
 int skip_space(const WCHAR **psrc) {
@@ -50,46 +47,7 @@ int dst_put(WCHAR **pdst, SIZE_T *pdstmax, WCHAR unit) {
     return full;
 }
 
-// The joining copy; with `indented`, whitespace right after a line break
-// goes as well instead of ending the copy.
-static int join(WCHAR *dst, SIZE_T dstmax, const WCHAR *src, int indented) {
-    int changed = 0, after_break = 0;
-    SIZE_T pending_backslashes = 0;
-    if (dst_terminate(&dst, &dstmax))
-        return 0;
-    for (; *src != 0; ++src) {
-        if (dst_terminate(&dst, &dstmax))
-            break; // out of room: not a change
-        WCHAR unit = *src;
-        if (is_line_break(unit)) {
-            // The line break goes, and with it the backslashes that continued the line.
-            changed = 1;
-            after_break = indented;
-            pending_backslashes = 0;
-        } else if (is_space(unit)) {
-            changed = 1;
-            if (!after_break)
-                break;
-        } else if (unit == 0x005C) {
-            // Held back until we know whether a line break follows.
-            after_break = 0;
-            ++pending_backslashes;
-        } else {
-            after_break = 0;
-            int full = 0;
-            for (; pending_backslashes > 0 && !full; --pending_backslashes)
-                full = dst_put(&dst, &dstmax, 0x005C);
-            if (full || dst_put(&dst, &dstmax, unit))
-                break;
-        }
-    }
-    return changed;
-}
-
 int copy_joined(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
-    return join(dst, dstmax, src, 0);
-}
-
-int copy_joined_indented(WCHAR *dst, SIZE_T dstmax, const WCHAR *src) {
-    return join(dst, dstmax, src, 1);
+    // The joining that the reading's lookaheads share, passing no line start.
+    return copy_joined_lines(dst, dstmax, src, NULL, NULL, 0);
 }

@@ -1,63 +1,17 @@
-// Reads a recognised text as one URL before anything is copied: where it
-// begins and ends, what goes with each line break, or that it is not one URL.
+// Finds a URL at the start of a text: behind the first line's marks and an
+// opening delimiter, as its prefix is written (joined, letter-spaced, as a
+// JSON string, broken and indented), and what the walk must know of it.
 #include "url_reading.h"
 
 enum { LOOKAHEAD_ROOM = 11 }; // ten units of joined text and the terminator
-
-// Angle brackets never stand inside a URL: a reading that would keep one
-// has gone wrong somewhere, and the text is left alone.
-static int is_angle_bracket(WCHAR unit) {
-    return unit == 0x003C || unit == 0x003E || unit == 0x27E8 || unit == 0x27E9;
-}
-
-// Past the quiet units at text; a unit that is not quiet, as each one of a
-// text beyond ASCII, costs only the one test.
-static inline const WCHAR *skip_quiet(const WCHAR *text, const WCHAR *end) {
-    return is_quiet(*text) ? past_quiet(text, end) : text;
-}
-
-// The closing delimiter that an opening one before a URL asks for: '<' and
-// '"' as RFC 3986 (Appendix C) advises around a URL in plain text, U+27E8 as
-// groff's URL macro writes; 0 for any other unit.
-static WCHAR closer_asked_by(WCHAR unit) {
-    switch (unit) {
-    case 0x003C:
-        return 0x003E;
-    case 0x27E8:
-        return 0x27E9;
-    case 0x0022:
-        return 0x0022;
-    default:
-        return 0;
-    }
-}
-
-// 1 when the whitespace that ended at `after` stands at the end of its line:
-// only a line break's own units (backslashes, or a formatter's hyphen) lie
-// between it and the line break.
-static int ends_its_line(const WCHAR *after) {
-    if (is_formatters_hyphen(*after))
-        return is_line_break(after[1]);
-    while (*after == 0x005C)
-        ++after;
-    return is_line_break(*after);
-}
-
-// 1 when the line goes on from the whitespace at `cut` with more than
-// whitespace before its line break.
-static int line_goes_on(const WCHAR *cut) {
-    for (const WCHAR *unit = cut; *unit != 0 && !is_line_break(*unit); ++unit) {
-        if (!is_space(*unit))
-            return 1;
-    }
-    return 0;
-}
+enum { SCHEME_SPACING = 2 };  // whitespace units between two of a spaced scheme's
+enum { SCHEME_INDENT = 16 };  // and the indentation after a line break there
 
 // 1 when text begins with "http://" or "https://"; with `lost` 1, with the
 // forms that lost their first letter ("ttp://", "ttps://"). Each unit is
 // compared only once the one before it has matched, so nothing past a NUL
 // is read.
-static int starts_with_prefix(const WCHAR *text, int lost) {
+int starts_with_prefix(const WCHAR *text, int lost) {
     static const WCHAR http[] = {'h', 't', 't', 'p'};
     int at = 0;
     for (int i = lost; i < 4; ++i, ++at) {
@@ -69,29 +23,61 @@ static int starts_with_prefix(const WCHAR *text, int lost) {
     return text[at] == ':' && text[at + 1] == '/' && text[at + 2] == '/';
 }
 
-// A URL begins a new word behind whitespace, or behind a delimiter that no
-// URL holds; inside a word ("?u=http://...") it is part of the URL.
-static int begins_a_word(WCHAR before) {
-    return is_space(before) || is_angle_bracket(before) || before == 0x0022;
+const WCHAR *past_json_prefix(const WCHAR *text) {
+    static const char prefix[] = "https:\\/\\/";
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            text = past_line_breaks(text);
+        if (*text == (WCHAR)prefix[i])
+            ++text;
+        else if (i != 4)
+            return NULL;
+    }
+    return text;
 }
 
-// 1 when another "http://" or "https://" follows whitespace or a delimiter
-// anywhere behind the URL's own prefix, up to end (the text's NUL): a list,
-// a row or a passage.
-static int holds_another_url(const WCHAR *url, const WCHAR *end) {
-    // The backslashes, line breaks and indentation that the lookahead drops
-    // ahead of the prefix are not the URL's; its prefix is its own.
-    // Whitespace and delimiters are never quiet, so only the units behind
-    // those are tried.
-    const WCHAR *start = url;
-    while (*start == 0x005C || is_space(*start))
-        ++start;
-    for (const WCHAR *unit = skip_quiet(start + 1, end); unit < end;
-         unit = skip_quiet(unit + 1, end)) {
-        if (unit[1] == 'h' && begins_a_word(*unit) && starts_with_prefix(unit + 1, 0))
-            return 1;
+// Past the gap between two units of a spaced scheme: at most two units of
+// whitespace, then perhaps one line break and the next line's indentation
+// (at most SCHEME_INDENT units): a text that is no URL is read no further
+// than that. *spaced: the gap holds whitespace and no line break.
+static const WCHAR *past_scheme_gap(const WCHAR *text, UnitClasses *classes, int *spaced) {
+    int run = 0;
+    for (; run < SCHEME_SPACING && cutting_space_at(classes, text); ++run)
+        ++text;
+    *spaced = run > 0 && !is_line_break(*text);
+    if (!is_line_break(*text))
+        return text;
+    text += text[0] == 0x000D && text[1] == 0x000A ? 2 : 1;
+    for (int indent = 0; indent < SCHEME_INDENT && cutting_space_at(classes, text); ++indent)
+        ++text;
+    return text;
+}
+
+// Past a scheme written with whitespace inside ("h t t p : / /", "https :
+// / /", any mix; a line break may stand in it too, not alone), which no
+// sentence writes; NULL when text does not begin so, or no whitespace
+// stands by its ':' and '/' (a gap between its letters alone is a slip of
+// the keyboard). *secure: "https".
+static const WCHAR *past_spaced_scheme(const WCHAR *text, UnitClasses *classes, int *secure) {
+    static const char scheme[] = "https://";
+    int spaced = 0;
+    *secure = 0;
+    for (int i = 0; i < 8; ++i) {
+        const WCHAR *before = text;
+        int gap_spaced = 0;
+        if (i > 0)
+            text = past_scheme_gap(text, classes, &gap_spaced);
+        if (*text == (WCHAR)scheme[i]) {
+            spaced |= gap_spaced && i >= 5;
+            *secure |= i == 4;
+            ++text;
+        } else if (i == 4) {
+            text = before; // no 's': the whitespace stands before the ':'
+        } else {
+            return NULL;
+        }
     }
-    return 0;
+    return spaced ? text : NULL;
 }
 
 enum { NO_PREFIX, FULL_PREFIX, LOST_LETTER };
@@ -103,11 +89,53 @@ static int prefix_of(const WCHAR *lookahead) {
     return starts_with_prefix(lookahead, 1) ? LOST_LETTER : NO_PREFIX;
 }
 
-// Where the URL begins: behind the first line's quote marks and an opening
-// delimiter that the URL follows directly, the joined text begins with a
-// prefix, or with one that lost its first letter. 0 when it does not; then
-// no more than the marks and the lookahead's units have been read.
-static int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
+// How the URL at `url` writes its prefix; sets what the walk needs to know.
+static int recognise_prefix(const WCHAR *url, UrlReading *r) {
+    // A JSON string's prefix first: joined, a line break between its first
+    // '\\' and '/' would pass for a plain one. Letter-spacing and JSON
+    // escapes stand in no URL between other delimiters.
+    if ((r->closer == 0 || r->closer == 0x0022) && past_json_prefix(url) != NULL) {
+        r->written = WRITTEN_JSON;
+        return 1;
+    }
+    // The joining copy's lookahead, the units' classes kept for the walk.
+    WCHAR lookahead[LOOKAHEAD_ROOM];
+    copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, NULL, &r->classes, 0);
+    int prefix = prefix_of(lookahead);
+    if (prefix == NO_PREFIX) {
+        // A prefix broken where each line begins with the URL's marks
+        // shows once the reading's own line starts are gone.
+        LinePrefix learning = r->prefix;
+        copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, &learning, &r->classes, 0);
+        prefix = prefix_of(lookahead);
+    }
+    if (prefix != NO_PREFIX) {
+        r->restored = prefix == LOST_LETTER ? "h" : "";
+        return 1;
+    }
+    int secure = 0;
+    const WCHAR *spaced = r->closer == 0 ? past_spaced_scheme(url, &r->classes, &secure) : NULL;
+    if (spaced != NULL) {
+        r->written = WRITTEN_SPACED;
+        r->restored = secure ? "https://" : "http://";
+        r->url = spaced;
+        return 1;
+    }
+    // A prefix that a formatter broke and indented ("http:/" LF "   /x", as
+    // man does) shows with the indentation gone; then only a closing
+    // delimiter proves the lines one URL.
+    LinePrefix none = {url, 0, url, 0, 1};
+    copy_joined_lines(lookahead, LOOKAHEAD_ROOM, url, &none, &r->classes, 1);
+    prefix = prefix_of(lookahead);
+    r->needs_closer = 1;
+    r->restored = prefix == LOST_LETTER ? "h" : "";
+    return prefix != NO_PREFIX;
+}
+
+int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
+    UrlReading fresh = {};
+    *r = fresh;
+    r->restored = "";
     // The first line's indentation: what was skipped after its last line break.
     const WCHAR *indent = text;
     while (indent > given && !is_line_break(indent[-1]))
@@ -115,198 +143,23 @@ static int find_url(const WCHAR *given, const WCHAR *text, UrlReading *r) {
     r->prefix.indent = indent;
     r->prefix.indent_units = (SIZE_T)(text - indent);
     r->prefix.marks = text;
-    r->prefix.marks_units = quote_marks_length(text);
+    r->prefix.marks_units = line_marks_length(text);
     r->prefix.marks_known = r->prefix.marks_units > 0;
 
+    // An opening delimiter counts only when the URL follows it directly: a
+    // line break or a backslash continuation behind it leaves it a unit of
+    // the text.
     const WCHAR *url = text + r->prefix.marks_units;
-    r->closer = closer_asked_by(*url);
-    if (r->closer != 0 && !is_space(url[1]))
+    WCHAR closer = closer_asked_by(*url);
+    if (closer != 0 && url[1] != 0x005C && !space_at(&r->classes, url + 1)) {
+        r->closer = closer;
+        if (url_may_hold_pair(*url))
+            r->opener = *url;
         ++url;
-    else
-        r->closer = 0;
-
-    WCHAR lookahead[LOOKAHEAD_ROOM];
-    copy_joined(lookahead, LOOKAHEAD_ROOM, url);
-    int prefix = prefix_of(lookahead);
-    // A prefix that a formatter broke and indented ("http:/" LF "   /x", as
-    // man does) shows with the indentation gone; then only a closing
-    // delimiter proves the lines one URL.
-    r->needs_closer = prefix == NO_PREFIX;
-    if (r->needs_closer) {
-        copy_joined_indented(lookahead, LOOKAHEAD_ROOM, url);
-        prefix = prefix_of(lookahead);
     }
-    if (prefix == NO_PREFIX)
-        return 0;
-    r->missing_letter = prefix == LOST_LETTER;
     r->url = url;
+    if (!recognise_prefix(url, r))
+        return 0;
+    r->text_end = text + text_length(text);
     return 1;
-}
-
-// A URL between delimiters: the opening one proves where the URL begins,
-// the closing one where it ends, so every run of whitespace between them
-// that holds a line break goes, however wide. Whitespace inside without a
-// line break, or no closing delimiter: the text is left alone. With no line
-// break inside, the text is clean, delimiters and all.
-static void read_delimited(UrlReading *r) {
-    const WCHAR *unit = r->url;
-    int broken = 0, angle = 0;
-    for (;;) {
-        unit = skip_quiet(unit, r->text_end);
-        WCHAR u = *unit;
-        if (u == r->closer) {
-            break;
-        } else if (u == 0) {
-            r->verdict = READ_NOT_ONE_URL;
-            return;
-        } else if (is_line_break(u)) {
-            broken = 1;
-            const WCHAR *line = past_line_breaks(unit);
-            const WCHAR *content = *line == 0 ? NULL : past_line_prefix(line, &r->prefix);
-            if (content == NULL) {
-                r->verdict = READ_NOT_ONE_URL;
-                return;
-            }
-            unit = past_cutting_space(content);
-        } else if (is_space(u)) {
-            unit = past_cutting_space(unit);
-            if (!ends_its_line(unit)) {
-                r->verdict = READ_NOT_ONE_URL;
-                return;
-            }
-        } else {
-            angle |= is_angle_bracket(u);
-            ++unit;
-        }
-    }
-    r->end = unit;
-    r->drop_punctuation = 0; // the delimiter shows where the URL ends
-    r->verdict = !broken ? READ_CLEAN : angle ? READ_NOT_ONE_URL : READ_REPLACE;
-}
-
-// How the walk over a URL without an opening delimiter ended.
-enum {
-    WALK_CUT,    // at whitespace or at the text's end
-    WALK_CLOSED, // at a closing delimiter reached across line breaks
-    WALK_MARKS_DIFFER,
-    WALK_UNPROVEN // behind a line that goes on after more than its prefix, no proof came
-};
-
-struct Walk {
-    const WCHAR *stop;
-    int broken;            // a line break was passed
-    int angle;             // an angle bracket was passed
-    const WCHAR *unproven; // the first line that goes on after more whitespace than its prefix
-    int angle_before_unproven;
-};
-
-// Walks the URL from its first unit: line breaks go, with the first line's
-// indentation and the quote marks; behind a formatter's hyphen all
-// whitespace at the start of the next line goes too. A line that begins
-// with more whitespace than that (a hanging indent, or prose) may end the
-// URL; the walk goes on over it only while a closing delimiter may still
-// prove that the lines are one URL. A closing delimiter proves it when the
-// URL reaches it across a line break, in a line's middle, and before any
-// other: each piece then ends in a unit no URL holds.
-static int walk_undelimited(UrlReading *r, Walk *w) {
-    const WCHAR *unit = r->url;
-    int closer_may_end = 1;
-    w->broken = 0;
-    w->angle = 0;
-    w->unproven = NULL;
-    w->angle_before_unproven = 0;
-    for (;;) {
-        unit = skip_quiet(unit, r->text_end);
-        WCHAR u = *unit;
-        w->stop = unit;
-        if (u == 0)
-            return w->unproven ? WALK_UNPROVEN : WALK_CUT;
-        if (is_line_break(u)) {
-            int hyphen = unit > r->url && is_formatters_hyphen(unit[-1]);
-            w->broken = 1;
-            const WCHAR *line = past_line_breaks(unit);
-            if (*line == 0) {
-                w->stop = line;
-                return w->unproven ? WALK_UNPROVEN : WALK_CUT;
-            }
-            const WCHAR *content = past_line_prefix(line, &r->prefix);
-            if (content == NULL)
-                return w->unproven ? WALK_UNPROVEN : WALK_MARKS_DIFFER;
-            if (!hyphen && w->unproven == NULL && is_cutting_space(*content)) {
-                w->unproven = content;
-                w->angle_before_unproven = w->angle;
-                if (!closer_may_end)
-                    return WALK_UNPROVEN;
-            }
-            if (hyphen || w->unproven != NULL)
-                content = past_cutting_space(content);
-            if (is_closing_delimiter(*content)) {
-                // A delimiter that begins a piece closes no URL.
-                closer_may_end = 0;
-                if (w->unproven != NULL)
-                    return WALK_UNPROVEN;
-            }
-            unit = content;
-            continue;
-        }
-        if (is_space(u))
-            return w->unproven ? WALK_UNPROVEN : WALK_CUT;
-        if (is_closing_delimiter(u)) {
-            if (closer_may_end && w->broken)
-                return WALK_CLOSED;
-            closer_may_end = 0;
-            if (w->unproven != NULL)
-                return WALK_UNPROVEN;
-        }
-        w->angle |= is_angle_bracket(u);
-        ++unit;
-    }
-}
-
-// A URL without an opening delimiter: it ends where the walk stopped, or,
-// when no delimiter proved the lines after an unproven one, at that line,
-// whose going on with more than whitespace leaves the text ambiguous.
-static void read_undelimited(UrlReading *r, int skipped) {
-    int quoted = r->prefix.marks_known;
-    Walk w;
-    int how = walk_undelimited(r, &w);
-    int angle = w.angle;
-    r->end = w.stop;
-    r->drop_punctuation = 1;
-    if (how == WALK_MARKS_DIFFER || (r->needs_closer && how != WALK_CLOSED)) {
-        r->verdict = READ_NOT_ONE_URL;
-        return;
-    }
-    if (how == WALK_CLOSED) {
-        r->drop_punctuation = 0; // the delimiter shows where the URL ends
-    } else if (how == WALK_UNPROVEN) {
-        if (line_goes_on(w.unproven)) {
-            r->verdict = READ_NOT_ONE_URL;
-            return;
-        }
-        r->end = w.unproven;
-        angle = w.angle_before_unproven;
-    }
-    // A text with no whitespace, no lost letter and no marks is a clean URL.
-    int changed = w.broken || *r->end != 0;
-    if (!(changed || skipped || quoted || r->missing_letter))
-        r->verdict = READ_CLEAN;
-    else
-        r->verdict = angle ? READ_NOT_ONE_URL : READ_REPLACE;
-}
-
-int read_url_text(const WCHAR *given, const WCHAR *text, int skipped, UrlReading *reading) {
-    if (!find_url(given, text, reading)) {
-        reading->verdict = READ_NO_URL;
-        return READ_NO_URL;
-    }
-    reading->text_end = text + text_length(text);
-    if (reading->closer != 0)
-        read_delimited(reading);
-    else
-        read_undelimited(reading, skipped);
-    // A list, a row or a passage is left as the user copied it.
-    if (reading->verdict == READ_REPLACE && holds_another_url(reading->url, reading->text_end))
-        reading->verdict = READ_NOT_ONE_URL;
-    return reading->verdict;
 }

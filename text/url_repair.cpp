@@ -15,14 +15,13 @@ HGLOBAL repair_url_text(const WCHAR *src) {
     const WCHAR *given = src;
     int skipped = skip_space(&src);
 
-    // Read first: a text that is no URL costs its first units only.
+    // A text that is no URL costs its first units only.
     UrlReading reading;
-    int verdict = read_url_text(given, src, skipped, &reading);
-    if (verdict == READ_NO_URL)
+    if (!find_url(given, src, &reading))
         return NULL;
 
     // Room for the whole rest, the restored letter and the terminator: the
-    // copy never runs out of room.
+    // walk, which writes the URL as it reads it, never runs out of room.
     SIZE_T room = (SIZE_T)(reading.text_end - src) + 2;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, room * sizeof(WCHAR));
     if (block == NULL)
@@ -32,8 +31,9 @@ HGLOBAL repair_url_text(const WCHAR *src) {
         GlobalFree(block);
         return NULL;
     }
+    WCHAR *terminator = NULL;
+    int verdict = read_url(&reading, skipped, start, &terminator);
     if (verdict == READ_REPLACE) {
-        WCHAR *terminator = copy_url(start, &reading);
         // The clipboard hands the whole block to every reader: clear what
         // lies behind the terminator so that no earlier memory leaves the
         // process.

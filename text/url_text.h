@@ -9,6 +9,18 @@
 // C1_SPACE class from 0x0100 up (0xFFFF never).
 int is_space(WCHAR unit);
 
+// Below 0x0100 the set is fixed, independent of any locale: 0x0085 and
+// 0x001C..0x001F are not spaces.
+static inline int is_fixed_space(WCHAR unit) {
+    return unit == 0x0009 || unit == 0x000A || unit == 0x000B || unit == 0x000C || unit == 0x000D ||
+           unit == 0x0020 || unit == 0x00A0;
+}
+
+// The same question with its third answer: 1 whitespace, 0 not,
+// SPACE_UNKNOWN when the platform could not say.
+enum { SPACE_UNKNOWN = -1 };
+int space_class(WCHAR unit);
+
 // Moves *psrc past leading whitespace; 1 when it moved at all.
 int skip_space(const WCHAR **psrc);
 

@@ -71,8 +71,9 @@ class Generator {
         size_t length = below(40);
         for (size_t i = 0; i < length; ++i)
             out += units[below(units.size())];
-        // Not the sentence's punctuation at the end, which a repair drops.
-        if (out.back() == u'.' || out.back() == u'?')
+        // Not the sentence's punctuation at the end, which a repair drops,
+        // nor a '-', which leaves a repair undone.
+        if (out.back() == u'.' || out.back() == u'?' || out.back() == u'-')
             out += u'x';
         body_last = out;
         return out;

@@ -25,6 +25,7 @@ class Differential : public HostedMemory {};
 struct Reach {
     int returned = 0, recognised = 0, not_one_url = 0;
     int quoted = 0, delimited = 0, hyphenated = 0, closed = 0, punctuated = 0;
+    int bracketed = 0, escaped = 0, spaced = 0, barred = 0;
 };
 
 // The engine against the model on `cases` texts of make(rng); stops at the
@@ -67,6 +68,12 @@ template <class Make> Reach compare_with_model(Make make, unsigned seed, int cas
         reach.hyphenated += text.find_first_of(u"\u2010\u00AD") != std::u16string::npos;
         reach.closed += text.find_first_of(u">\u27E9\"", first + 1) != std::u16string::npos;
         reach.punctuated += expected.punctuation_dropped;
+        reach.bracketed += lead == u'(' || lead == u'[';
+        reach.escaped += text.find(u":\\/") != std::u16string::npos;
+        reach.spaced +=
+            text.find(u" : ") != std::u16string::npos || text.find(u": //") != std::u16string::npos;
+        reach.barred += text.find(u"| ") != std::u16string::npos ||
+                        text.find(u"\u2502 ") != std::u16string::npos;
     }
     return reach;
 }
@@ -90,6 +97,10 @@ TEST_F(Differential, WrappedTextRepairMatchesTheModel) {
     EXPECT_GT(reach.hyphenated, CASES / 40) << "too few repaired texts with a formatter's hyphen";
     EXPECT_GT(reach.closed, CASES / 40) << "too few repaired texts holding a closing delimiter";
     EXPECT_GT(reach.punctuated, CASES / 40) << "too few texts whose punctuation went";
+    EXPECT_GT(reach.bracketed, CASES / 100) << "too few repaired URLs in brackets";
+    EXPECT_GT(reach.escaped, CASES / 200) << "too few repaired JSON strings";
+    EXPECT_GT(reach.spaced, CASES / 100) << "too few repaired letter-spaced URLs";
+    EXPECT_GT(reach.barred, CASES / 100) << "too few repaired texts behind a bar";
 }
 
 // Long texts, with long runs of printable ASCII between the units that matter.

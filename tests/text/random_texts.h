@@ -11,16 +11,19 @@
 #include <random>
 #include <string>
 
+#include "joined_model.h"
+
 inline std::u16string random_text(std::mt19937 &rng) {
     static const char16_t alphabet[] = {
         0x000D, 0x000A, u'\\',  u' ',   0x0009, 0x00A0, 0x0085, 0x3000, u'h',   u't',   u'p', u's',
         u':',   u'/',   0x0000, 0xFFFF, 0xD800, 0xDC00, 0x000B, 0x2028, 0x180E, 0xFEFF, u'x', u'H',
         0x2010, 0x00AD, u'<',   u'>',   0x27E8, 0x27E9, u'"',   u'.',   u')',   u'(',   u']', u'-'};
     const size_t alphabet_size = sizeof alphabet / sizeof alphabet[0];
-    static const char16_t *const prefixes[] = {u"http://", u"https://", u"ttp://",
-                                               u"ttps://", u"htp://",   u"http:/"};
-    static const char16_t *const marks[] = {u"> ", u">", u"> > ", u">> "};
-    static const char16_t *const openers[] = {u"<", u"\u27E8", u"\""};
+    static const char16_t *const prefixes[] = {
+        u"http://", u"https://",     u"ttp://",      u"ttps://",     u"htp://",
+        u"http:/",  u"https : / / ", u"h t t p :/ ", u"http:\\/\\/", u"https:\\/\\/"};
+    static const char16_t *const marks[] = {u"> ", u">", u"> > ", u">> ", u"  | ", u"\u2502 "};
+    static const char16_t *const openers[] = {u"<", u"\u27E8", u"\"", u"(", u"["};
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     auto noise = [&](std::u16string &t) {
         // Mostly what the joining drops; sometimes something that stops it.
@@ -54,12 +57,12 @@ inline std::u16string random_text(std::mt19937 &rng) {
     std::u16string indent = text.substr(indent_from, lead - indent_from);
     // Now and then quote marks, which the lines of a quote repeat, and an
     // opening delimiter.
-    std::u16string quote = pick(5) == 0 ? marks[pick(4)] : u"";
+    std::u16string quote = pick(5) == 0 ? marks[pick(6)] : u"";
     text += quote;
     if (pick(6) == 0)
-        text += openers[pick(3)];
+        text += openers[pick(5)];
     if (pick(4) != 0) {
-        for (const char16_t *p = prefixes[pick(6)]; *p; ++p) {
+        for (const char16_t *p = prefixes[pick(10)]; *p; ++p) {
             text += *p;
             if (pick(3) == 0)
                 noise(text);
@@ -69,8 +72,9 @@ inline std::u16string random_text(std::mt19937 &rng) {
     // that clean URLs come up too.
     static const char16_t quiet[] = {u'\\',  0x0085, 0xFFFF, 0xD800, 0xDC00, 0x180E,
                                      0xFEFF, u'x',   u'/',   u'.',   u')',   0x2010};
-    static const char16_t *const line_starts[] = {u"",       u" ",  u"\t", u"  ",
-                                                  u"\u3000", u"> ", u">",  u" > "};
+    static const char16_t *const line_starts[] = {
+        u"",    u" ",  u"\t",  u"  ",     u"\u3000", u"> ",    u">",
+        u" > ", u"\"", u" \"", u"\u27E9", u"  | ",   u"   | ", u"\u2502 "};
     static const char16_t *const urls[] = {u"http://", u"https://", u"http:/", u"ttp://"};
     static const char16_t *const ends[] = {u">", u"\u27E9", u"\"", u".", u").", u",", u"?"};
     bool quiet_tail = pick(3) == 0;
@@ -153,34 +157,50 @@ inline std::u16string random_wrapped_text(std::mt19937 &rng) {
     };
     std::u16string text = one_of({u"", u"", u"", u" ", u"  ", u"\r\n", u"\t", u"\r\n  "});
     std::u16string indent = text.substr(text.find_last_of(u"\r\n") + 1);
-    std::u16string marks = one_of({u"", u"", u"", u"> ", u">", u"> > ", u">> "});
-    std::u16string opener = one_of({u"", u"", u"", u"<", u"\u27E8", u"\""});
+    std::u16string marks =
+        one_of({u"", u"", u"", u"> ", u">", u"> > ", u">> ", u"  | ", u"\u2502   | "});
+    std::u16string opener = one_of({u"", u"", u"", u"<", u"\u27E8", u"\"", u"(", u"["});
     text += marks + opener;
+    // A JSON string writes every '/' escaped; a PDF viewer's copy may space
+    // the URL's letters apart.
+    size_t written = pick(8);
+    bool json = written == 0, spaced = written == 1;
     // At times a prefix split by a line break, the next line begun alike.
-    text +=
-        pick(5) == 0
-            ? u"ht\r\n" + indent + marks + u"tp://"
-            : one_of({u"http://", u"https://", u"ttp://", u"http:/\n       /", u"https:\r\n  //"});
+    if (json)
+        text += one_of({u"https:\\/\\/", u"http:\\\n/\\/", u"ht\ntps:\\/\\/"});
+    else if (spaced)
+        text += one_of({u"https : / / ", u"h t t p : / /", u"http : \r\n/ / ", u"http: //"});
+    else
+        text += pick(5) == 0 ? u"ht\r\n" + indent + marks + u"tp://"
+                             : one_of({u"http://", u"https://", u"ttp://", u"http:/\n       /",
+                                       u"https:\r\n  //"});
     static const char16_t url_units[] = u"abcxyz019/._-~?=&%#()";
     static const char16_t odd_units[] = {0x2010, 0x00AD, u'\\', u'(',   u')', u'.',
                                          u'>',   u'<',   u'"',  0x27E9, u']', u','};
     size_t pieces = 1 + pick(4);
     for (size_t p = 0; p < pieces; ++p) {
         size_t run = 1 + pick(20);
-        for (size_t i = 0; i < run; ++i)
-            text += pick(30) == 0 ? odd_units[pick(sizeof odd_units / sizeof odd_units[0])]
-                                  : url_units[pick(sizeof url_units / sizeof url_units[0] - 1)];
+        for (size_t i = 0; i < run; ++i) {
+            char16_t unit = pick(30) == 0
+                                ? odd_units[pick(sizeof odd_units / sizeof odd_units[0])]
+                                : url_units[pick(sizeof url_units / sizeof url_units[0] - 1)];
+            if (json && unit == u'/' && pick(10) != 0)
+                text += u'\\';
+            text += unit;
+            if (spaced && pick(3) == 0)
+                text += u' ';
+        }
         if (p + 1 == pieces)
             break;
         // The seam: what ends the line, the line break, what begins the next.
-        text += one_of({u"", u"", u"", u"\u2010", u"\u00AD", u"\\", u" ", u"-"});
+        text += one_of({u"", u"", u"", u"\u2010", u"\u00AD", u"\\", u" ", u"-", u" -"});
         text += pick(10) == 0 ? one_of({u"\r\n\r\n", u"\n \n"}) : one_of({u"\r\n", u"\n", u"\r"});
         switch (pick(10)) {
         case 0:
             text += marks;
             break;
         case 1:
-            text += one_of({u"> ", u">", u">>", u" ", u"       ", u"\t", u""});
+            text += one_of({u"> ", u">", u">>", u" ", u"       ", u"\t", u"", u"  | ", u" | "});
             break;
         case 2:
             text += indent + marks + one_of({u" ", u"    ", u"\t"});
@@ -191,11 +211,12 @@ inline std::u16string random_wrapped_text(std::mt19937 &rng) {
         }
     }
     if (!opener.empty() && pick(2) == 0)
-        text += opener == u"<" ? u">" : opener == u"\"" ? u"\"" : u"\u27E9";
+        text += model::closer_for(opener[0]);
     else
         text += one_of({u"", u"", u">", u"\u27E9", u"\"", u".", u").", u",", u"?", u"'"});
     text += one_of({u"", u"", u" words", u"\r\n", u"\r\nmore words", u" and http://b/y",
-                    u"\r\n> more", u">http://b/", u". Then"});
+                    u"\r\n> more", u">http://b/", u". Then", u"\r\n\"Quoted,\" he said",
+                    u"\n\u27E9", u"\n  \u27E9 more", u"\n >", u" (visited on 2020)"});
     return text;
 }
 

@@ -48,11 +48,22 @@ TEST_F(GuardedText, CopyWithRoomOneReadsNoSourceUnit) {
 
 // A text that is no URL is read only as far as the lookahead: 10 units and
 // the one found when the lookahead is full, behind quote marks and an
-// opening delimiter.
+// opening delimiter; or as far as a letter-spaced scheme goes, at most two
+// units of whitespace between two of its units, or a JSON string's prefix.
 TEST_F(GuardedText, UnrecognisedTextIsReadOnlyAsFarAsTheLookahead) {
-    const char *texts[] = {"abcdefghijk",     "see SP",       "ftp:/ CR LF /abcde",
-                           "http: SP",        "<abcdefghijk", "> SP > SP abcdefghijk",
-                           ">> SP <ttp:/ SP", "\" SP",        "U+27E8 SP"};
+    const char *texts[] = {"abcdefghijk",
+                           "see SP",
+                           "ftp:/ CR LF /abcde",
+                           "http: SP x",
+                           "<abcdefghijk",
+                           "> SP > SP abcdefghijk",
+                           ">> SP <ttp:/ SP x",
+                           "\" SP",
+                           "U+27E8 SP",
+                           "h SP t SP t SP p SP SP SP",
+                           "https SP SP : SP / SP SP SP",
+                           "http: BSL / BSL x SP",
+                           "http: BSL CR LF / BSL CR LF x SP"};
     for (const char *notation : texts) {
         EXPECT_EQ(nullptr, repair_url_text(place(units(notation)))) << notation;
         EXPECT_EQ(0, hosted::calls_made(hosted::Call::GlobalAlloc)) << notation;

@@ -144,4 +144,68 @@ TEST_F(RealContent, MailAsFoldWrappedIt) {
     judge(real::mail_shapes(wraps));
 }
 
+// The selected URL with what its corpus puts between its units taken out:
+// each must give the URL, or the judgement would rest on nothing.
+void expect_found_again(const std::vector<real::Wrap> &wraps, const char *file,
+                        std::u16string (*undone)(const real::Wrap &, std::u16string)) {
+    for (const real::Wrap &wrap : wraps) {
+        ASSERT_GE(wrap.lines.size(), 1u) << file << ": " << shown(wrap.url);
+        std::u16string text =
+            real::selected(wrap, real::url_begins(wrap), real::url_ends(wrap), u"\n");
+        EXPECT_EQ(shown(wrap.url), shown(undone(wrap, text))) << file;
+    }
+}
+
+std::u16string without_whitespace(const real::Wrap &, std::u16string text) {
+    std::u16string out;
+    for (char16_t unit : text) {
+        if (unit != u' ' && unit != u'\n')
+            out += unit;
+    }
+    return out;
+}
+
+std::u16string unescaped(const real::Wrap &wrap, std::u16string text) {
+    std::u16string out;
+    for (char16_t unit : without_whitespace(wrap, text)) {
+        if (unit == u'/' && !out.empty() && out.back() == u'\\')
+            out.pop_back();
+        out += unit;
+    }
+    return out;
+}
+
+// Each continuing line without the bar and the one space behind it.
+std::u16string without_bars(const real::Wrap &, std::u16string text) {
+    std::u16string out;
+    size_t from = 0;
+    for (size_t brk; (brk = text.find(u'\n', from)) != std::u16string::npos; from = brk + 1) {
+        out += text.substr(from, brk - from);
+        size_t line = brk + 1, bar = text.find_first_not_of(u" |\u2502", line);
+        brk = (bar == std::u16string::npos ? text.size() : bar) - 1;
+    }
+    return out + text.substr(from);
+}
+
+TEST_F(RealContent, PdfsAsPdftotextReadThem) {
+    std::vector<real::Wrap> wraps = real::corpus_wraps("pdf_wraps.txt");
+    ASSERT_GE(wraps.size(), 200u) << "the PDF corpus is missing: " << VORLENT_CORPUS_DIR;
+    expect_found_again(wraps, "pdf_wraps.txt", without_whitespace);
+    judge(real::pdf_shapes(wraps));
+}
+
+TEST_F(RealContent, JsonAsATerminalShowedIt) {
+    std::vector<real::Wrap> wraps = real::corpus_wraps("json_wraps.txt");
+    ASSERT_GE(wraps.size(), 100u) << "the JSON corpus is missing: " << VORLENT_CORPUS_DIR;
+    expect_found_again(wraps, "json_wraps.txt", unescaped);
+    judge(real::json_shapes(wraps));
+}
+
+TEST_F(RealContent, ChatAsWeeChatWrappedIt) {
+    std::vector<real::Wrap> wraps = real::corpus_wraps("chat_wraps.txt");
+    ASSERT_GE(wraps.size(), 200u) << "the chat corpus is missing: " << VORLENT_CORPUS_DIR;
+    expect_found_again(wraps, "chat_wraps.txt", without_bars);
+    judge(real::chat_shapes(wraps));
+}
+
 } // namespace

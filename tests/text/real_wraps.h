@@ -114,9 +114,10 @@ inline Place word_ends(const Wrap &wrap) {
     return {wrap.lines.size() - 1, end};
 }
 
-// The delimiters that stand directly around the URL, where there are.
+// The delimiters that stand directly around the URL, where there are:
+// angle brackets, quotes, or the brackets that set a URL apart.
 inline bool delimited(const Wrap &wrap) {
-    static const std::u16string openers = u"<\u27E8\"", closers = u">\u27E9\"";
+    static const std::u16string openers = u"<\u27E8\"([", closers = u">\u27E9\")]";
     if (wrap.first == 0 || wrap.last >= wrap.lines.back().size())
         return false;
     size_t kind = openers.find(wrap.lines.front()[wrap.first - 1]);
@@ -168,6 +169,13 @@ std::vector<Copy> copies(const std::vector<Wrap> &wraps, const Selection &select
     return out;
 }
 
+// A shape of the table, where it has copies at all.
+inline void add_shape(std::vector<Judged> &shapes, const std::string &name, Wanted wanted,
+                      bool exact_only, std::vector<Copy> copies) {
+    if (!copies.empty())
+        shapes.push_back(Judged{name, wanted, exact_only, std::move(copies)});
+}
+
 const Selection first_to_last{"first letter to last", url_begins, url_ends, false};
 const Selection to_word_end{"to the end of its last word", url_begins, word_ends, false};
 const Selection with_delimiters{"with its delimiters",
@@ -189,8 +197,7 @@ inline std::vector<Judged> man_page_shapes(const std::vector<Wrap> &wraps) {
     std::vector<Judged> out;
     auto add = [&out](const std::string &name, Wanted wanted, bool exact_only,
                       std::vector<Copy> copies) {
-        if (!copies.empty())
-            out.push_back(Judged{name, wanted, exact_only, std::move(copies)});
+        add_shape(out, name, wanted, exact_only, std::move(copies));
     };
     for (const char *group : {"hyphen", "delimited", "own-hyphen", "bare"}) {
         std::string name = std::string("man, ") + group + " breaks: ";
@@ -254,6 +261,83 @@ inline std::vector<Judged> mail_shapes(const std::vector<Wrap> &wraps) {
                                      copies(wraps, *selection, taken)});
             }
         }
+    }
+    return out;
+}
+
+// URLs in PDFs that LaTeX made, as pdftotext reads them out, by what stands
+// inside them besides their line breaks. Letter-spaced (whitespace inside
+// the scheme) the copy proves its spacing, and a plain break the URL;
+// where a "- " or other whitespace stands inside, the text cannot tell how
+// much of it is the URL: joined, cut or left alone, and reported.
+inline std::vector<Judged> pdf_shapes(const std::vector<Wrap> &wraps) {
+    std::vector<Judged> out;
+    auto add = [&out](const std::string &name, Wanted wanted, std::vector<Copy> copies) {
+        add_shape(out, name, wanted, false, std::move(copies));
+    };
+    for (const char *group : {"letter-spaced", "plain", "hyphen-space", "spaced"}) {
+        std::string name = std::string("PDF, ") + group + ": ";
+        std::string g = group;
+        Wanted wanted = g == "letter-spaced" || g == "plain" ? Wanted::url : Wanted::unknown;
+        auto in_group = [group](const Wrap &w) { return w["group"] == group; };
+        add(name + first_to_last.name, wanted, copies(wraps, first_to_last, in_group));
+        add(name + to_word_end.name, wanted, copies(wraps, to_word_end, in_group));
+        add(name + "with its brackets", wanted,
+            copies(wraps, with_delimiters,
+                   [in_group](const Wrap &w) { return in_group(w) && delimited(w); }));
+    }
+    return out;
+}
+
+// URLs in JSON strings, every "/" written "\\/", as a terminal shows them:
+// on one line, or wrapped. The escaped URL on its own is the URL; with its
+// quotes on one line it stays as copied (it was copied from code), wrapped
+// it is the URL.
+inline std::vector<Judged> json_shapes(const std::vector<Wrap> &wraps) {
+    std::vector<Judged> out;
+    for (const char *form : {"one-line", "wrapped"}) {
+        bool one_line = std::string(form) == "one-line";
+        auto in_form = [form](const Wrap &w) { return w["form"] == form; };
+        std::string name = std::string("JSON, ") + form + ": ";
+        out.push_back(Judged{name + first_to_last.name, Wanted::url, true,
+                             copies(wraps, first_to_last, in_form)});
+        out.push_back(Judged{name + "with its quotes", one_line ? Wanted::left_alone : Wanted::url,
+                             !one_line, copies(wraps, with_delimiters, [in_form](const Wrap &w) {
+                                 return in_form(w) && w["open"] == "\"" && w["close"] == "\"";
+                             })});
+        out.push_back(Judged{name + to_word_end.name, Wanted::url, true,
+                             copies(wraps, to_word_end, in_form)});
+    }
+    return out;
+}
+
+// Nothing but blanks and bars before the URL on its first line: it begins
+// a continuing line.
+inline bool only_bars_before(const Wrap &wrap) {
+    return wrap.lines.front().substr(0, wrap.first).find_first_not_of(u" |\u2502") ==
+           std::u16string::npos;
+}
+
+// Chat lines as WeeChat wraps them, its bar before every continuing line:
+// the bar proves the URL; the whole lines begin with the time and the nick.
+inline std::vector<Judged> chat_shapes(const std::vector<Wrap> &wraps) {
+    std::vector<Judged> out;
+    auto add = [&out](const std::string &name, Wanted wanted, bool exact_only,
+                      std::vector<Copy> copies) {
+        add_shape(out, name, wanted, exact_only, std::move(copies));
+    };
+    for (const char *bar : {"ascii", "box"}) {
+        auto with_bar = [bar](const Wrap &w) { return w["bar"] == bar; };
+        std::string name =
+            std::string("chat, bar ") + (std::string(bar) == "box" ? "U+2502" : "|") + ": ";
+        add(name + first_to_last.name, Wanted::url, true, copies(wraps, first_to_last, with_bar));
+        add(name + to_word_end.name, Wanted::url, true, copies(wraps, to_word_end, with_bar));
+        add(name + "whole lines, the URL first", Wanted::url, true,
+            copies(wraps, whole_lines,
+                   [with_bar](const Wrap &w) { return with_bar(w) && only_bars_before(w); }));
+        add(name + "whole lines, time and nick before", Wanted::left_alone, false,
+            copies(wraps, whole_lines,
+                   [with_bar](const Wrap &w) { return with_bar(w) && !only_bars_before(w); }));
     }
     return out;
 }

@@ -2,6 +2,7 @@
 // failures and what a returned block holds behind its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,57 @@ TEST_F(RepairUrlText, EachCallMakesItsOwnBlock) {
     EXPECT_EQ(shown(u"http://b"), shown(block_units(second).c_str()));
     GlobalFree(first);
     GlobalFree(second);
+}
+
+// Texts whose reading asks the platform about units from 0x0100 up.
+const char *const ASKING_TEXTS[] = {
+    "http://x/ U+4E2D U+6587 CR LF y",
+    "http://example.com/ U+2010 LF U+2010 LF U+2010 LF U+2010 LF U+2010 LF",
+    "http://example.com/x U+2003 z",
+    "http://example.com/ U+4E2D U+6587 CR LF U+7F51 U+5740",
+    "SP SP https://example.com/build U+2010 LF SP SP SP config U+3000 more",
+    "U+3000 http://example.com/a CR LF U+3000 b",
+    "http SP : SP / SP / SP example U+3000 . SP com",
+};
+
+size_t units_from_0x0100(const std::u16string &text) {
+    return std::count_if(text.begin(), text.end(),
+                         [](char16_t unit) { return unit >= 0x0100 && unit != 0xFFFF; });
+}
+
+// The reading asks about each unit once at most, however often its rules
+// look at it (in the lookahead, at a line's start, then in the walk).
+TEST_F(RepairUrlText, AsksEachUnitsClassOnceAtMost) {
+    for (const char *notation : ASKING_TEXTS) {
+        std::u16string text = units(notation);
+        hosted::reset_faults();
+        HGLOBAL block = repair_url_text(text.c_str());
+        if (block != NULL)
+            GlobalFree(block);
+        int asked = hosted::calls_made(hosted::Call::GetStringTypeW);
+        EXPECT_GT(asked, 0) << notation;
+        EXPECT_LE(size_t(asked), units_from_0x0100(text)) << notation;
+    }
+}
+
+// Unknown is not proven: when the platform cannot say whether a unit is
+// whitespace, whichever query it is, the text is left alone.
+TEST_F(RepairUrlText, FailedClassQueryLeavesTheTextAlone) {
+    for (const char *notation : ASKING_TEXTS) {
+        std::u16string text = units(notation);
+        hosted::reset_faults();
+        HGLOBAL repaired = repair_url_text(text.c_str());
+        int asked = hosted::calls_made(hosted::Call::GetStringTypeW);
+        ASSERT_NE(nullptr, repaired) << notation << ": the fixture must be one that is repaired";
+        GlobalFree(repaired);
+        for (int nth = 1; nth <= asked; ++nth) {
+            hosted::reset_faults();
+            hosted::fail_call(hosted::Call::GetStringTypeW, nth);
+            EXPECT_EQ(nullptr, repair_url_text(text.c_str())) << notation << ", query " << nth;
+            EXPECT_EQ(1, hosted::faults_fired()) << notation << ", query " << nth;
+            EXPECT_EQ(0u, hosted::live_blocks()) << notation;
+        }
+    }
 }
 
 // A long URL: the block is sized once from the whole remaining text, and the

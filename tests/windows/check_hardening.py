@@ -19,7 +19,7 @@ FLAGS = {
     0x8000: "TERMINAL_SERVER_AWARE",
 }
 BASE_RELOCATIONS = 5
-MAX_SIZE = 32 * 1024
+MAX_SIZE = 36 * 1024  # the text engine reads PDFs, JSON strings and chat lines
 
 
 def main(argv):
