@@ -9,7 +9,12 @@
 // CF_UNICODETEXT promises a NUL inside the block, but the block comes from
 // another program: only a text that ends within its block is read.
 static int ends_within(const WCHAR *text, SIZE_T block_bytes) {
-    for (SIZE_T i = 0; i < block_bytes / sizeof(WCHAR); ++i) {
+    SIZE_T units = block_bytes / sizeof(WCHAR);
+    if (units == 0)
+        return 0;
+    if (text[units - 1] == 0)
+        return 1; // the usual block: sized to the text and its terminator
+    for (SIZE_T i = 0; i + 1 < units; ++i) {
         if (text[i] == 0)
             return 1;
     }
@@ -139,11 +144,17 @@ static void rewrite_text(DWORD sequence) {
     HGLOBAL repaired = NULL;
     HGLOBAL original = NULL;
     if (ends_within(text, bytes)) {
-        print = fingerprint_of(text);
+        // Fingerprinted only when there is a replacement to compare with, or
+        // one to remember: other copies cost no pass of their own.
+        if (memory.original != 0)
+            print = fingerprint_of(text);
         if (!keep_as_it_came(print, sequence, now)) {
             repaired = repair_url_text(text);
-            if (repaired != NULL)
+            if (repaired != NULL) {
                 original = copy_of_block(text, bytes);
+                if (print == 0)
+                    print = fingerprint_of(text);
+            }
         }
     }
     GlobalUnlock(source);
