@@ -65,9 +65,11 @@ def test_bad_content(t):
         if placed.get("held") == "1":
             t.equal(placed.get("held_owner"), "driver", what + ": not repaired while held")
         # Placed again when a check got the clipboard before the driver could
-        # hold it: each lost placement was a change, and some a repair too.
+        # hold it: each lost placement was a change, and some a repair too,
+        # followed by a change of the driver's that tells the placement again
+        # from the replaced text coming back.
         lost = int(placed.get("tries", "1")) - 1
-        count += lost + int(placed.get("lost_repaired", "0"))
+        count += lost + 2 * int(placed.get("lost_repaired", "0"))
         big = expected == "big"
         driver("wait-draws", 0, count + 1, 5000)
         if expected is not None:

@@ -105,7 +105,10 @@ static std::string owner_name(HWND owner) {
 // again races the checks of the programs told of the change; on a busy
 // machine one of them may get there first, and then the content is placed
 // anew, up to 20 times: tries says how often it was placed, lost_repaired
-// after how many of the lost tries vorlent owned the clipboard.
+// after how many of the lost tries vorlent owned the clipboard. vorlent
+// leaves the text it replaced as it is when that text comes straight back,
+// so after such a loss a text of no URL is placed first, a change of its
+// own: each lost repair costs two notices more than the placements.
 void cmd_put(const std::vector<std::string> &words) {
     size_t first = 1;
     HWND opener = owner_window;
@@ -127,8 +130,16 @@ void cmd_put(const std::vector<std::string> &words) {
             reply(false, "cannot-open");
             return;
         }
-        if (tries++ > 0 && GetClipboardOwner() == find_vorlent())
+        if (tries++ > 0 && GetClipboardOwner() == find_vorlent()) {
             ++lost_repaired;
+            EmptyClipboard();
+            set_one("u:placed\\sagain");
+            CloseClipboard();
+            if (!open_clipboard(opener, 2000)) {
+                reply(false, "cannot-open-again");
+                return;
+            }
+        }
         EmptyClipboard();
         ok = true;
         for (size_t i = first; i < words.size(); ++i)
