@@ -470,10 +470,13 @@ def test_chain_switched_off(t):
     repair = int(front("counts")["seq"])
     t.equal(driver("read").text("text"), "http://x/on-again", "text after the repair")
     t.equal(front("counts").number("came_round"), came_round, "no notice went round")
-    # It follows vorlent: the notice of the repair at joining came back to
-    # vorlent, which then follows it no more.
-    t.equal((front.heard(seq), front.heard(repair)), (0, 0),
-            "the member in front, which follows vorlent, hears of the copy and its repair no more")
+    # It still follows vorlent, and vorlent, back at the head, follows it: a
+    # notice that comes round goes no further than vorlent, and vorlent
+    # passes each change on to the member behind, whom nobody else reaches.
+    t.equal((front.heard(seq), front.heard(repair)), (1, 1),
+            "the member in front, which follows vorlent, hears of the copy and its repair once")
+    t.equal((behind.heard(seq), behind.heard(repair)), (1, 1),
+            "the member behind hears of the copy and its repair once")
     ping = driver("ping", 1000)
     t.check(ping.ok and int(ping["ms"]) <= 100, "vorlent answers a sent WM_NULL at once: %r" % ping)
 
