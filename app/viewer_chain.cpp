@@ -10,9 +10,6 @@ struct ChainRecord {
     // the innermost one's sequence number is the newest, for numbers only grow.
     int passing_depth;
     DWORD passing_sequence;
-    // The last change passed on, and the successor it went to.
-    DWORD passed_sequence;
-    HWND passed_to;
     // A member we followed that the chain in front may not reach otherwise:
     // the successor we had when we left a broken chain, or when joining again
     // gave us another. It hears every change from us after next_viewer.
@@ -39,13 +36,6 @@ static HWND live_cut_off(void) {
     return chain.cut_off;
 }
 
-// Whom we follow from now on. A change passed to another successor is news to it.
-static void follow(HWND successor) {
-    if (successor != next_viewer)
-        chain.passed_to = NULL;
-    next_viewer = successor;
-}
-
 // Back at the head: the former head, which only we can pass notices to now,
 // becomes our successor. A live successor of ours that it replaces is kept
 // as the member cut off behind us, so that it still hears.
@@ -53,12 +43,12 @@ static void take_former_head(HWND window, HWND former_head, HWND kept) {
     if (former_head == window || former_head == NULL || !IsWindow(former_head)) {
         // Still the head after a leave that did not take, or an empty chain:
         // following ourselves would pass every notice back to us without end.
-        follow(kept);
+        next_viewer = kept;
         return;
     }
     if (kept != NULL && kept != former_head && chain.cut_off == NULL)
         chain.cut_off = kept;
-    follow(former_head);
+    next_viewer = former_head;
 }
 
 void join_viewer_chain(HWND window) {
@@ -75,15 +65,21 @@ static void rejoin_viewer_chain(HWND window) {
     HWND successor = IsWindow(next_viewer) ? next_viewer : live_cut_off();
     if (successor == chain.cut_off)
         chain.cut_off = NULL;
-    if (successor != NULL && successor == next_viewer && successor == GetClipboardViewer()) {
-        // Our successor heads the chain (it joined again, following nobody
-        // that leads to us): it has this change already, from the platform.
-        // The notice of our joining goes no further; the change is checked.
-        chain.passed_sequence = GetClipboardSequenceNumber();
-        chain.passed_to = successor;
+    // Our successor heads the chain (it joined again, following nobody that
+    // leads to us): it has this change already, from the platform. The
+    // notice of our joining, of this same change, goes no further, as if we
+    // were passing it on now; the change is checked.
+    int head_has_it = successor != NULL && successor == GetClipboardViewer();
+    int outer_depth = chain.passing_depth;
+    DWORD outer_sequence = chain.passing_sequence;
+    if (head_has_it) {
         post_clipboard_check(window, 0, 0);
+        chain.passing_depth = outer_depth + 1;
+        chain.passing_sequence = GetClipboardSequenceNumber();
     }
     HWND former_head = SetClipboardViewer(window);
+    chain.passing_depth = outer_depth;
+    chain.passing_sequence = outer_sequence;
     take_former_head(window, former_head, successor);
 }
 
@@ -109,7 +105,6 @@ void leave_viewer_chain(HWND window) {
     ChangeClipboardChain(window, follower);
     chain.handed_to = chain.cut_off == follower ? NULL : follower;
     next_viewer = NULL;
-    chain.passed_to = NULL;
     stop_chain_watchdog(window);
 }
 
@@ -136,12 +131,8 @@ static void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam) {
     // A successor that heads the chain (it joined again in front of us) had
     // this notice from the platform: what we pass it would only come round.
     // It stays our successor all the same. lParam goes on as it came.
-    if (next_viewer != NULL) {
-        chain.passed_sequence = sequence;
-        chain.passed_to = next_viewer;
-        if (next_viewer != GetClipboardViewer())
-            pass_on(next_viewer, WM_DRAWCLIPBOARD, wparam, lparam);
-    }
+    if (next_viewer != NULL && next_viewer != GetClipboardViewer())
+        pass_on(next_viewer, WM_DRAWCLIPBOARD, wparam, lparam);
     // Read after the send: a notice nested in it may have changed either.
     HWND cut_off = live_cut_off();
     if (cut_off != NULL && cut_off != GetClipboardViewer())
@@ -167,14 +158,11 @@ LRESULT on_clipboard_check(HWND window) {
 
 // A notice of the change we pass on now, whoever sends it and whatever its
 // lParam holds (a circle's lap, a member that echoes, a forged one): the
-// members behind us have it already, and its check is posted.
+// members behind us have it already, and its check is posted. A notice that
+// comes once the pass is over is passed on: a member in front may pass the
+// notices of two changes late, both when the second is on the clipboard.
 static int heard_already(DWORD sequence) {
-    if (chain.passing_depth > 0 && sequence == chain.passing_sequence)
-        return 1;
-    // The same change again once we passed it on (a member that passes
-    // notices on later, from its own queue): our successor has it too.
-    return next_viewer != NULL && chain.passed_to == next_viewer &&
-           sequence == chain.passed_sequence;
+    return chain.passing_depth > 0 && sequence == chain.passing_sequence;
 }
 
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
@@ -207,7 +195,7 @@ LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam) {
     if ((HWND)lparam == window)
         return 0;
     if ((HWND)wparam == next_viewer) {
-        follow((HWND)lparam); // our successor leaves: its follower takes its place
+        next_viewer = (HWND)lparam; // our successor leaves: its follower takes its place
         return 0;
     }
     if (chain.cut_off != NULL && (HWND)wparam == chain.cut_off) {

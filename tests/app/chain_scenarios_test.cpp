@@ -30,6 +30,9 @@ struct Play {
     std::vector<DWORD> changes;                  // every one of them must hear each
     std::vector<std::string> notes;              // what went wrong along the way
     bool exit_hears_all = true;                  // after vorlent's exit too
+    // Notices of one change a member may hear: a program that joins again
+    // at the head is sent a notice of its joining, and passes it on.
+    int most_notices = 1;
 
     ChainMember &add(const std::string &name, bool judged = true) {
         members.emplace_back();
@@ -168,6 +171,9 @@ template <bool in_front> void healer(Play &play) {
         play.change_at(at, Play::Judge::Repair);
         heal_300_ms_after(healer, at);
     }
+    // In front, it joins again after vorlent (whose wait is shorter): the
+    // members behind it hear of the repair once more, from its joining.
+    play.most_notices = in_front ? 2 : 1;
 }
 
 // Switched off while the chain in front is broken, then on again.
@@ -279,7 +285,7 @@ TEST_P(ChainScenarios, EveryMemberThatPassesNoticesOnHearsOfEveryChange) {
                   std::to_string(play.changes.size()) + ", at most " + std::to_string(most) +
                   " notices of one change, " + std::to_string(member->came_round) + " came round;";
         EXPECT_EQ(missed, 0) << play.names[member];
-        EXPECT_LE(most, 1) << play.names[member] << " heard of a change twice";
+        EXPECT_LE(most, play.most_notices) << play.names[member] << " heard of a change twice";
         EXPECT_EQ(member->came_round, 0) << play.names[member];
     }
     // One lap at most: a notice sent back to vorlent goes no further.

@@ -357,6 +357,7 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentAndTheMemberBehindBo
     support::ChainMember behind, other;
     join_member(behind, u"behind");
     size_t heard_before = 0, other_before = 0;
+    DWORD copied = 0;
     hosted::add_step_at(100, "another healer joins in front, then a member that crashes", [&] {
         join_member(other, u"other healer");
         ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
@@ -370,6 +371,7 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentAndTheMemberBehindBo
         });
         heard_before = behind.sequences.size();
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        copied = hosted::clipboard_sequence();
     });
     hosted::add_step_at(2000, "look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
@@ -378,9 +380,11 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentAndTheMemberBehindBo
     });
     hosted::add_step_at(2001, "look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
-        // The broken URL, its repair, the second copy and its repair.
-        EXPECT_EQ(behind.sequences.size() - heard_before, 4u);
-        EXPECT_EQ(heard_twice(behind, heard_before), "");
+        // The broken URL from each joining, the other healer's (through
+        // vorlent) and vorlent's own; its repair, the second copy and its
+        // repair once each.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
+        EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
         EXPECT_EQ(other.sequences.size() - other_before, 2u) << "the other healer is deaf";
         EXPECT_EQ(heard_twice(other, other_before), "");
         EXPECT_EQ(other.came_round, 0);
