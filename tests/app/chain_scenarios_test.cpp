@@ -238,6 +238,10 @@ void on_beside_a_member_that_missed_the_leave(Play &play) {
     switch_at(2000);
     play.change_at(3000);
     play.change_at(4000);
+    // At vorlent's exit the member in front, which still follows vorlent,
+    // takes its place at the head and misses that leave too: nobody passes
+    // the notices on to the member behind.
+    play.exit_hears_all = false;
 }
 
 class ChainScenarios : public Scenario, public ::testing::WithParamInterface<ChainCase> {};
@@ -290,7 +294,8 @@ TEST_P(ChainScenarios, EveryMemberThatPassesNoticesOnHearsOfEveryChange) {
     }
     // One lap at most: a notice sent back to vorlent goes no further.
     EXPECT_LE(deepest, 2) << "nested notices at vorlent";
-    // After the exit, one change more.
+    // After the exit, one change more. The process's end takes its window.
+    ASSERT_TRUE(hosted::destroy_window(main_window()));
     std::vector<size_t> before;
     for (const ChainMember *member : play.passing_on)
         before.push_back(member->sequences.size());
