@@ -13,7 +13,6 @@
 // a little from window to window and change to change, keeps our joining
 // out of the moment between their look at the head and their own joining.
 static const UINT chain_watchdog_ms = 240;
-static const UINT chain_watchdog_spread_ms = 40;
 
 static int format_listening = 0;   // 1 while added as a format listener
 static DWORD chain_sequence = 0;   // the clipboard's sequence number at the last chain notice
@@ -46,26 +45,24 @@ void stop_chain_watchdog(HWND window) {
     stop_timer(window);
 }
 
-void note_chain_notice(HWND window) {
-    chain_sequence = GetClipboardSequenceNumber();
+int note_chain_notice(HWND window) {
+    DWORD sequence = GetClipboardSequenceNumber();
+    int late = chain_missed && sequence == chain_sequence;
+    chain_sequence = sequence;
     chain_missed = 0;
     stop_timer(window);
+    return late;
 }
 
 int chain_reaches_us(HWND window) {
     HWND head = GetClipboardViewer();
-    if (head == window)
-        return 1;
-    if (head == NULL || !IsWindow(head))
-        return 0;
-    return !chain_missed && !chain_watchdog_set;
+    return head == window || (IsWindow(head) && !chain_missed && !chain_watchdog_set);
 }
 
 // The wait for this change: two programs of ours (on two desktops) that
 // heard of it at once differ by their windows.
 static UINT watchdog_wait_ms(HWND window, DWORD sequence) {
-    UINT mixed = (UINT)(UINT_PTR)window * 2654435761u ^ sequence * 40503u;
-    return chain_watchdog_ms + (mixed >> 7) % chain_watchdog_spread_ms;
+    return chain_watchdog_ms + (((UINT)(UINT_PTR)window >> 4 ^ sequence * 7) & 31);
 }
 
 LRESULT on_clipboard_update(HWND window) {
@@ -89,7 +86,9 @@ LRESULT on_chain_watchdog(HWND window) {
     if (sequence == chain_sequence)
         return 0;
     chain_sequence = sequence;
-    chain_missed = 1;
     heal_viewer_chain(window, sequence);
+    // Set after the heal: the notice of joining again, inside it, is the
+    // chain's own.
+    chain_missed = 1;
     return 0;
 }

@@ -31,7 +31,7 @@ void reset_viewer_chain(void) {
 // A member cut off behind us is no longer one when it is gone, or when it is
 // our successor again.
 static HWND live_cut_off(void) {
-    if (chain.cut_off != NULL && (chain.cut_off == next_viewer || !IsWindow(chain.cut_off)))
+    if (chain.cut_off == next_viewer || !IsWindow(chain.cut_off))
         chain.cut_off = NULL;
     return chain.cut_off;
 }
@@ -40,7 +40,7 @@ static HWND live_cut_off(void) {
 // becomes our successor. A live successor of ours that it replaces is kept
 // as the member cut off behind us, so that it still hears.
 static void take_former_head(HWND window, HWND former_head, HWND kept) {
-    if (former_head == window || former_head == NULL || !IsWindow(former_head)) {
+    if (former_head == window || !IsWindow(former_head)) {
         // Still the head after a leave that did not take, or an empty chain:
         // following ourselves would pass every notice back to us without end.
         next_viewer = kept;
@@ -69,17 +69,14 @@ static void rejoin_viewer_chain(HWND window) {
     // leads to us): it has this change already, from the platform. The
     // notice of our joining, of this same change, goes no further, as if we
     // were passing it on now; the change is checked.
-    int head_has_it = successor != NULL && successor == GetClipboardViewer();
-    int outer_depth = chain.passing_depth;
-    DWORD outer_sequence = chain.passing_sequence;
-    if (head_has_it) {
+    // The watchdog's turn comes from the loop, never inside a pass.
+    if (successor != NULL && successor == GetClipboardViewer()) {
         post_clipboard_check(window, 0, 0);
-        chain.passing_depth = outer_depth + 1;
+        chain.passing_depth = 1;
         chain.passing_sequence = GetClipboardSequenceNumber();
     }
     HWND former_head = SetClipboardViewer(window);
-    chain.passing_depth = outer_depth;
-    chain.passing_sequence = outer_sequence;
+    chain.passing_depth = 0;
     take_former_head(window, former_head, successor);
 }
 
@@ -87,23 +84,17 @@ void leave_viewer_chain(HWND window) {
     // A successor whose window is gone without leaving cannot take our place,
     // and the platform refuses it as a follower, which would keep us in the
     // chain; a member cut off behind us can.
-    HWND follower = IsWindow(next_viewer) ? next_viewer : live_cut_off();
     // A successor that heads the chain is in front of us: named as our
     // follower, the member in front of us would follow itself or one in
     // front of it, in a circle.
-    HWND head = GetClipboardViewer();
-    if (follower != NULL && follower == head) {
-        HWND other = live_cut_off();
-        follower = other != head ? other : NULL;
-    }
-    if (follower == chain.cut_off)
-        chain.cut_off = NULL;
+    HWND follower =
+        IsWindow(next_viewer) && next_viewer != GetClipboardViewer() ? next_viewer : live_cut_off();
     // With the chain in front of us broken, nobody in front takes the
     // follower over: we keep it, to follow it when we join again.
-    if (follower != NULL && chain.cut_off == NULL && !chain_reaches_us(window))
-        chain.cut_off = follower;
+    if (chain.cut_off == NULL || chain.cut_off == follower)
+        chain.cut_off = chain_reaches_us(window) ? NULL : follower;
     ChangeClipboardChain(window, follower);
-    chain.handed_to = chain.cut_off == follower ? NULL : follower;
+    chain.handed_to = follower;
     next_viewer = NULL;
     stop_chain_watchdog(window);
 }
@@ -115,28 +106,28 @@ void leave_viewer_chain(HWND window) {
 // notice it has not taken by then is lost to it and those behind it.
 static const UINT forward_timeout_ms = 1000;
 
-static void pass_on(HWND to, UINT message, WPARAM wparam, LPARAM lparam) {
-    DWORD_PTR result;
-    SendMessageTimeoutW(to, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
-                        forward_timeout_ms, &result);
+// A notice goes on to our successor, then to a member cut off behind us,
+// each read when it is used: a notice nested in the first send may change
+// either. Not to one that heads the chain (it joined again in front of us):
+// it has every notice from the platform, and what we pass it would only
+// come round. It stays our successor all the same. lParam goes on as it came.
+static void pass_to_followers(UINT message, WPARAM wparam, LPARAM lparam) {
+    for (int i = 0; i < 2; ++i) {
+        HWND to = i == 0 ? next_viewer : live_cut_off();
+        DWORD_PTR result;
+        if (to != NULL && to != GetClipboardViewer())
+            SendMessageTimeoutW(to, message, wparam, lparam, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                forward_timeout_ms, &result);
+    }
 }
 
-// Passes the notice of the change with this sequence number on to our
-// successor, then to a member cut off behind us.
+// Passes the notice of the change with this sequence number on.
 static void pass_change_on(DWORD sequence, WPARAM wparam, LPARAM lparam) {
     int outer_depth = chain.passing_depth;
     DWORD outer_sequence = chain.passing_sequence;
     chain.passing_depth = outer_depth + 1;
     chain.passing_sequence = sequence;
-    // A successor that heads the chain (it joined again in front of us) had
-    // this notice from the platform: what we pass it would only come round.
-    // It stays our successor all the same. lParam goes on as it came.
-    if (next_viewer != NULL && next_viewer != GetClipboardViewer())
-        pass_on(next_viewer, WM_DRAWCLIPBOARD, wparam, lparam);
-    // Read after the send: a notice nested in it may have changed either.
-    HWND cut_off = live_cut_off();
-    if (cut_off != NULL && cut_off != GetClipboardViewer())
-        pass_on(cut_off, WM_DRAWCLIPBOARD, wparam, lparam);
+    pass_to_followers(WM_DRAWCLIPBOARD, wparam, lparam);
     chain.passing_depth = outer_depth;
     chain.passing_sequence = outer_sequence;
 }
@@ -171,17 +162,15 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
     // following us and never took the follower we named over: we keep that
     // one, to follow it when we join again.
     if (!watching()) {
-        if (chain.handed_to != NULL && chain.cut_off == NULL && IsWindow(chain.handed_to))
+        if (chain.cut_off == NULL && IsWindow(chain.handed_to))
             chain.cut_off = chain.handed_to;
-        chain.handed_to = NULL;
         return 0;
     }
     DWORD sequence = GetClipboardSequenceNumber();
-    if (heard_already(sequence))
+    if (heard_already(sequence) || note_chain_notice(window))
         return 0;
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
-    note_chain_notice(window);
     post_clipboard_check(window, wparam, lparam);
     pass_change_on(sequence, wparam, lparam);
     return 0;
@@ -202,11 +191,7 @@ LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam) {
         chain.cut_off = (HWND)lparam;
         return 0;
     }
-    if (next_viewer != NULL)
-        pass_on(next_viewer, WM_CHANGECBCHAIN, wparam, lparam);
-    HWND cut_off = live_cut_off();
-    if (cut_off != NULL)
-        pass_on(cut_off, WM_CHANGECBCHAIN, wparam, lparam);
+    pass_to_followers(WM_CHANGECBCHAIN, wparam, lparam);
     return 0;
 }
 
