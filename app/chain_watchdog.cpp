@@ -45,13 +45,10 @@ void stop_chain_watchdog(HWND window) {
     stop_timer(window);
 }
 
-int note_chain_notice(HWND window) {
-    DWORD sequence = GetClipboardSequenceNumber();
-    int late = chain_missed && sequence == chain_sequence;
-    chain_sequence = sequence;
+void note_chain_notice(HWND window) {
+    chain_sequence = GetClipboardSequenceNumber();
     chain_missed = 0;
     stop_timer(window);
-    return late;
 }
 
 int chain_reaches_us(HWND window) {
@@ -86,9 +83,7 @@ LRESULT on_chain_watchdog(HWND window) {
     if (sequence == chain_sequence)
         return 0;
     chain_sequence = sequence;
-    heal_viewer_chain(window, sequence);
-    // Set after the heal: the notice of joining again, inside it, is the
-    // chain's own.
     chain_missed = 1;
+    heal_viewer_chain(window, sequence);
     return 0;
 }

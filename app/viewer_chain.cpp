@@ -167,10 +167,11 @@ LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
         return 0;
     }
     DWORD sequence = GetClipboardSequenceNumber();
-    if (heard_already(sequence) || note_chain_notice(window))
+    if (heard_already(sequence))
         return 0;
     // The clipboard is examined later, from the loop, once the notification
     // has gone down the chain.
+    note_chain_notice(window);
     post_clipboard_check(window, wparam, lparam);
     pass_change_on(sequence, wparam, lparam);
     return 0;

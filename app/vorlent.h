@@ -74,9 +74,7 @@ LRESULT on_clipboard_check(HWND window);
 // reaches us. Each message case returns 0.
 void start_chain_watchdog(HWND window);
 void stop_chain_watchdog(HWND window);
-// A chain notice came; 1 when it is the late one of a change the watchdog
-// found missed and had passed on: the members behind us have it.
-int note_chain_notice(HWND window);
+void note_chain_notice(HWND window);
 // 0 when the chain in front of us is known broken: the head is gone, or a
 // change came that no chain notice brought (or has not brought yet).
 int chain_reaches_us(HWND window);
