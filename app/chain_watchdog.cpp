@@ -6,19 +6,24 @@
 
 // The two notices of one change come within a few milliseconds of each
 // other, in either order; a chain notice that passes members in front waits
-// for their own work on it too. 300 ms is far longer than that, under load
-// included, and still short enough that the repair is on the clipboard
-// before the user has switched windows to paste.
-static const UINT chain_watchdog_ms = 300;
+// for their own work on it too. A quarter of a second is far longer than
+// that, under load included, and the repair is still on the clipboard before
+// the user has switched windows to paste. Other programs that heal the chain
+// wait from the same notice, many of them 300 ms: a wait of its own, varied
+// a little from window to window and change to change, keeps our joining
+// out of the moment between their look at the head and their own joining.
+static const UINT chain_watchdog_ms = 240;
 
 static int format_listening = 0;   // 1 while added as a format listener
 static DWORD chain_sequence = 0;   // the clipboard's sequence number at the last chain notice
 static int chain_watchdog_set = 0; // 1 while the watchdog timer waits
+static int chain_missed = 0;       // 1 from a change no chain notice brought to the next notice
 
 void reset_chain_watchdog(void) {
     format_listening = 0;
     chain_sequence = 0;
     chain_watchdog_set = 0;
+    chain_missed = 0;
 }
 
 static void stop_timer(HWND window) {
@@ -42,7 +47,19 @@ void stop_chain_watchdog(HWND window) {
 
 void note_chain_notice(HWND window) {
     chain_sequence = GetClipboardSequenceNumber();
+    chain_missed = 0;
     stop_timer(window);
+}
+
+int chain_reaches_us(HWND window) {
+    HWND head = GetClipboardViewer();
+    return head == window || (IsWindow(head) && !chain_missed && !chain_watchdog_set);
+}
+
+// The wait for this change: two programs of ours (on two desktops) that
+// heard of it at once differ by their windows.
+static UINT watchdog_wait_ms(HWND window, DWORD sequence) {
+    return chain_watchdog_ms + (((UINT)(UINT_PTR)window >> 4 ^ sequence * 7) & 31);
 }
 
 LRESULT on_clipboard_update(HWND window) {
@@ -52,7 +69,8 @@ LRESULT on_clipboard_update(HWND window) {
         return 0;
     if (GetClipboardSequenceNumber() == chain_sequence)
         return 0; // the chain brought this change already
-    if (SetTimer(window, CHAIN_WATCHDOG_TIMER, chain_watchdog_ms, NULL) != 0)
+    UINT wait_ms = watchdog_wait_ms(window, GetClipboardSequenceNumber());
+    if (SetTimer(window, CHAIN_WATCHDOG_TIMER, wait_ms, NULL) != 0)
         chain_watchdog_set = 1;
     return 0;
 }
@@ -65,18 +83,7 @@ LRESULT on_chain_watchdog(HWND window) {
     if (sequence == chain_sequence)
         return 0;
     chain_sequence = sequence;
-    HWND head = GetClipboardViewer();
-    if (head == NULL || !IsWindow(head)) {
-        // The head is gone and nobody hears of changes: joining again at the
-        // head brings this change's notice, and its check, at once.
-        rejoin_viewer_chain(window);
-    } else {
-        // A live head that passes nothing on, or a member between it and us
-        // that is gone: joining in front of the head could close a circle
-        // through it back to us. This change is checked anyway, and the
-        // members behind us, cut off with us, hear of it from us.
-        post_clipboard_check(window, 0, 0);
-        pass_change_on(window, sequence, 0, 0);
-    }
+    chain_missed = 1;
+    heal_viewer_chain(window, sequence);
     return 0;
 }

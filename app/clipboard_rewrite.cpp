@@ -237,17 +237,19 @@ static int examine_clipboard(HWND window) {
     return 1;
 }
 
-// A refused check is tried again every 20 ms for the first 100 ms, then at
+// A refused check is tried again every 15 ms for the first 100 ms, then at
 // intervals that double but are never more than 250 ms apart, until 2.5 s
-// after the refusal: at 20, 40, 60, 80, 100, 140, 220, 380, 630, 880, ...,
-// 2380 and 2500 ms, 17 tries. A clipboard history holds the clipboard a few
-// milliseconds, so one of the quick tries finds it free; a longer hold is
-// outlasted with one wake-up a quarter of a second, so the repair comes at
-// most 250 ms after the release, and a try that meets another reader's
-// short look costs at most 250 ms more. Later than 2.5 s the user has
-// likely pasted the broken text, and a holder that long is more likely hung
-// than reading.
-static const UINT retry_quick_interval_ms = 20;
+// after the refusal: at 15, 30, 45, 60, 75, 90, 105, 135, 195, 315, 555,
+// 805, ..., 2305 and 2500 ms, 19 tries. A clipboard history holds the
+// clipboard a few milliseconds, so one of the quick tries finds it free. A
+// program that looks at the clipboard on a timer often does so every 10 or
+// 20 ms: 15 ms is a multiple of neither, so the quick tries fall at every
+// point of such a beat and not all inside its looks. A longer hold is outlasted with one wake-up a
+// quarter of a second, so the repair comes at most 250 ms after the
+// release, and a try that meets another reader's short look costs at most
+// 250 ms more. Later than 2.5 s the user has likely pasted the broken text,
+// and a holder that long is more likely hung than reading.
+static const UINT retry_quick_interval_ms = 15;
 static const UINT retry_quick_span_ms = 100;
 static const UINT retry_longest_interval_ms = 250;
 static const UINT retry_span_ms = 2500;

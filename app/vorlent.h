@@ -62,15 +62,17 @@ LRESULT hear_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
 void forget_repair(void);
 
 // Viewer chain membership and its two notifications; each case returns 0.
+// next_viewer is the successor the chain knows; beside it the membership
+// keeps its own record (the change it passes on, a member cut off behind
+// it), which only viewer_chain.cpp changes. reset_viewer_chain clears both.
 void join_viewer_chain(HWND window);
 void leave_viewer_chain(HWND window);
 LRESULT on_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam);
 LRESULT on_change_cb_chain(HWND window, WPARAM wparam, LPARAM lparam);
-// Back at the head of a chain whose head is gone, keeping our successor.
-void rejoin_viewer_chain(HWND window);
-// Passes the notice of the change with this sequence number on to our
-// successor, unless it heads the chain: we follow it no more then.
-void pass_change_on(HWND window, DWORD sequence, WPARAM wparam, LPARAM lparam);
+// The chain no longer brings us the change with this sequence number: back
+// at the head when the head is gone or is our own successor, keeping our
+// successor; else the change is checked and passed on from here.
+void heal_viewer_chain(HWND window, DWORD sequence);
 // The deferred check: posted by us, counted until handled. Switched off, a
 // check that we did not post examines nothing. Returns 0.
 void post_clipboard_check(HWND window, WPARAM wparam, LPARAM lparam);
@@ -83,6 +85,9 @@ LRESULT on_clipboard_check(HWND window);
 void start_chain_watchdog(HWND window);
 void stop_chain_watchdog(HWND window);
 void note_chain_notice(HWND window);
+// 0 when the chain in front of us is known broken: the head is gone, or a
+// change came that no chain notice brought (or has not brought yet).
+int chain_reaches_us(HWND window);
 LRESULT on_clipboard_update(HWND window);
 LRESULT on_chain_watchdog(HWND window);
 

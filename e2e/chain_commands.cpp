@@ -199,6 +199,13 @@ struct Member {
     std::vector<HWND> dropped;  // the successors its heals have dropped, in order
     bool misses_leaves = false; // does nothing with WM_CHANGECBCHAIN
     bool rewrites = false;      // rewrites "rewrite me" into a broken URL inside its notice
+    // While it passes a change on, sends vorlent a notice of that same change
+    // as another program could, lParam vorlent's own window: once a change.
+    bool forges = false;
+    DWORD forged = 0; // the change it last forged a notice of
+    // Sends each notice back to vorlent as well, once passed on, with lParam 0.
+    bool echoes = false;
+    DWORD slow_ms = 0; // its own work on a notice, before it passes it on
 };
 
 Member members[max_members];
@@ -255,9 +262,18 @@ LRESULT CALLBACK member_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         DWORD outer = member->passing;
         member->passing = sequence;
         member->deepest = std::max(member->deepest, ++member->depth);
+        HWND vorlent = member->forges || member->echoes ? find_vorlent() : NULL;
+        if (member->forges && vorlent != NULL && member->forged != sequence) {
+            member->forged = sequence;
+            SendMessageW(vorlent, WM_DRAWCLIPBOARD, 0, (LPARAM)vorlent);
+        }
+        if (member->slow_ms != 0)
+            Sleep(member->slow_ms);
         // Passed on as most members do, even round a circle: it knows of none.
         if (member->next != NULL)
             SendMessageW(member->next, WM_DRAWCLIPBOARD, wparam, lparam);
+        if (member->echoes && vorlent != NULL)
+            SendMessageW(vorlent, WM_DRAWCLIPBOARD, wparam, 0);
         if (member->rewrites)
             rewrite_clipboard(window);
         --member->depth;
@@ -364,6 +380,10 @@ std::string member_fields(int index) {
 //   destroy         its window goes without leaving, as when its program crashes
 //   misses-leaves   from now on does nothing with WM_CHANGECBCHAIN
 //   rewrites        from now on rewrites "rewrite me" inside its notice
+//   forges          from now on, inside its notice, sends vorlent a notice of
+//                   that change with vorlent's window in lParam, once a change
+//   echoes          from now on sends each notice back to vorlent too, lParam 0
+//   slow MS         from now on works MS on each notice before passing it on
 //   counts          what it saw, whom its heals dropped, and who heads the chain
 //   heard SEQ       how many notices of the change SEQ reached it, and how
 //                   many of them while it passed that change on
@@ -399,6 +419,12 @@ void cmd_member(const std::vector<std::string> &words) {
         member.misses_leaves = true;
     } else if (sub == "rewrites") {
         member.rewrites = true;
+    } else if (sub == "forges") {
+        member.forges = true;
+    } else if (sub == "echoes") {
+        member.echoes = true;
+    } else if (sub == "slow") {
+        member.slow_ms = (DWORD)argument;
     } else if (sub == "heard") {
         Member::Change found = {(DWORD)argument, 0, 0};
         for (const auto &change : member.heard) {

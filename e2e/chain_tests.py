@@ -470,10 +470,13 @@ def test_chain_switched_off(t):
     repair = int(front("counts")["seq"])
     t.equal(driver("read").text("text"), "http://x/on-again", "text after the repair")
     t.equal(front("counts").number("came_round"), came_round, "no notice went round")
-    # It follows vorlent: the notice of the repair at joining came back to
-    # vorlent, which then follows it no more.
-    t.equal((front.heard(seq), front.heard(repair)), (0, 0),
-            "the member in front, which follows vorlent, hears of the copy and its repair no more")
+    # It still follows vorlent, and vorlent, back at the head, follows it: a
+    # notice that comes round goes no further than vorlent, and vorlent
+    # passes each change on to the member behind, whom nobody else reaches.
+    t.equal((front.heard(seq), front.heard(repair)), (1, 1),
+            "the member in front, which follows vorlent, hears of the copy and its repair once")
+    t.equal((behind.heard(seq), behind.heard(repair)), (1, 1),
+            "the member behind hears of the copy and its repair once")
     ping = driver("ping", 1000)
     t.check(ping.ok and int(ping["ms"]) <= 100, "vorlent answers a sent WM_NULL at once: %r" % ping)
 
@@ -505,6 +508,130 @@ def test_chain_rewrite_inside_notice(t):
         t.equal(rewriter("counts").number("came_round"), 0, "no notice came round")
 
 
+# ---- Neighbours that send vorlent the change it passes on ---------------------
+
+def changes_heard_behind(t, driver, behind, passer, label, count=3):
+    """count broken URLs, each repaired; per change (the copy and the repair),
+    how many notices the member behind heard. The member in between is vorlent's
+    successor and sends vorlent notices while vorlent waits for it."""
+    heard = []
+    for i in range(count):
+        seq = put_seq(t, "http://x/\r\n%s-%d" % (label, i))
+        owner = driver("wait-repairer", HEALED_WITHIN_MS)
+        t.check(owner.ok, "%s %d: repaired: %r" % (label, i, owner))
+        # Both notices have gone down the chain once both members heard the
+        # repair, or the time is up.
+        repair = seq + 1
+        for _ in range(40):
+            if behind.heard(repair) and passer.heard(repair):
+                break
+            time.sleep(0.05)
+        time.sleep(0.2)  # a notice that goes round would come meanwhile
+        counts = behind("counts")
+        now = int(counts["seq"])
+        # The copy and the repair (the numbers between, when Wine counts
+        # steps of one change, nobody hears of).
+        heard += [behind.heard(seq), behind.heard(now)]
+        t.check(counts["last_heard"] == counts["seq"], "%s %d: the member behind heard of"
+                " the clipboard as it is: %r" % (label, i, counts))
+    return heard
+
+
+def after_the_exit(t, driver, vorlent, members):
+    """Ends vorlent through WM_CLOSE, makes one change more; whether each
+    member heard of it, by name."""
+    t.check(driver("close").ok, "WM_CLOSE at the end")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+    seq = put_seq(t, "after vorlent's exit")
+    hears = {}
+    for member in members:
+        for _ in range(40):
+            if member.heard(seq):
+                break
+            time.sleep(0.05)
+        hears[member.name] = member.heard(seq) == 1
+    return hears
+
+
+def nested_notice_test(t, what, mode):
+    driver = t.start_driver()
+    behind = Member(driver, 1, "member behind")
+    passer = Member(driver, 0, what)
+    behind("join")
+    passer("join")
+    vorlent = t.start_vorlent()  # the chain: vorlent -> passer -> member behind
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    passer(mode)
+    heard = changes_heard_behind(t, driver, behind, passer, mode)
+    deepest = passer("counts").number("deepest")
+    draws = passer("counts").number("draws")
+    hears = after_the_exit(t, driver, vorlent, [behind, passer])
+    t.log("  measured: %s: the member behind heard %d of %d changes (notices per change %r);"
+          " %s %d deep, %d notices in all; after vorlent's exit the member behind %s"
+          % (what, sum(1 for n in heard if n > 0), len(heard), heard, what, deepest, draws,
+             "hears" if hears[behind.name] else "is deaf"))
+    t.equal(heard, [1] * len(heard), "the member behind heard of every change once")
+    t.check(deepest <= 2, "%s: no notice went round more than once: %d deep" % (what, deepest))
+    t.check(hears[behind.name], "the member behind hears after vorlent's exit")
+    t.check(hears[passer.name], "%s hears after vorlent's exit" % what)
+
+
+def test_chain_forged_nested_notice(t):
+    """While vorlent waits for its successor to take a change, another program
+    sends vorlent a notice of that change, lParam vorlent's own window."""
+    nested_notice_test(t, "the successor that forges", "forges")
+
+
+def test_chain_echo_lparam_0(t):
+    """vorlent's successor passes each notice on and sends it back to vorlent,
+    lParam 0."""
+    nested_notice_test(t, "the echoing successor", "echoes")
+
+
+def test_chain_healer_of_300_ms_behind(t):
+    """A program behind vorlent that heals the chain by joining again 300 ms
+    after a change its chain did not bring; the head crashes before each of
+    20 changes. The member behind it hears after every heal, and after
+    vorlent's exit."""
+    driver = t.start_driver()
+    helper = t.start_helper("[healer]")
+    behind = Member(driver, 0, "member behind")
+    dying = Member(driver, 3, "crashing head")
+    healer = Member(helper, 0, "healer")
+    behind("join")
+    healer("join", 300)
+    vorlent = t.start_vorlent()  # vorlent -> healer -> member behind
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    deaf, repair_ms = [], []
+    for number in range(20):
+        crash_the_head(t, dying, number)
+        put_seq(t, "http://x/\r\nheal-%d" % number)
+        owner = driver("wait-repairer", HEALED_WITHIN_MS)
+        t.check(owner.ok, "round %d: repaired: %r" % (number, owner))
+        if owner.ok:
+            repair_ms.append(int(owner["ms"]))
+        time.sleep(SETTLE_S)
+        for member in (behind, healer):
+            counts = member("counts")
+            if counts["seq"] != counts["last_heard"]:
+                deaf.append("round %d: %s" % (number, member.name))
+    heals = healer("counts").number("heals")
+    came_round = healer("counts").number("came_round") + behind("counts").number("came_round")
+    dropped = healer("counts")["dropped"]
+    hears = after_the_exit(t, driver, vorlent, [behind, healer])
+    t.log("  measured: healer of 300 ms behind vorlent, 20 crashed heads: %d rounds with a deaf"
+          " member (%s); the healer joined again %d times; %d notices came round; repaired"
+          " %s ms after the change; after vorlent's exit the member behind %s"
+          % (len(deaf), "; ".join(deaf) or "none", heals, came_round,
+             "%d-%d" % (min(repair_ms), max(repair_ms)) if repair_ms else "-",
+             "hears" if hears[behind.name] else "is deaf"))
+    t.equal(deaf, [], "rounds in which a member did not hear of the change")
+    t.equal(came_round, 0, "notices that came round")
+    t.equal(dropped, "none", "successors the healer's heals dropped")
+    t.check(hears[behind.name], "the member behind hears after vorlent's exit")
+    t.check(hears[healer.name], "the healer hears after vorlent's exit")
+
+
 TESTS = {
     "chain_head_killed": test_chain_head_killed,
     "chain_head_swallows": test_chain_head_swallows,
@@ -515,4 +642,7 @@ TESTS = {
     "chain_cut_in_front": test_chain_cut_in_front,
     "chain_switched_off": test_chain_switched_off,
     "chain_rewrite_inside_notice": test_chain_rewrite_inside_notice,
+    "chain_forged_nested_notice": test_chain_forged_nested_notice,
+    "chain_echo_lparam_0": test_chain_echo_lparam_0,
+    "chain_healer_of_300_ms_behind": test_chain_healer_of_300_ms_behind,
 }

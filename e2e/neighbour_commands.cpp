@@ -307,10 +307,13 @@ void cmd_head_history_round(const std::vector<std::string> &words) {
 }
 
 // A reader that opens the clipboard every period_ms and reads its text for
-// hold_ms, as a clipboard tool that polls does.
+// hold_ms, as a clipboard tool that polls does: period_ms after its last
+// look ended, or on a beat, at each multiple of period_ms on the tick clock,
+// as one that polls from a periodic timer does.
 struct Poller {
     DWORD period_ms = 0;
     DWORD hold_ms = 0;
+    bool beat = false;
     std::atomic<long> polls{0};
     std::atomic<long> refused{0};
 };
@@ -319,7 +322,8 @@ static Poller poller;
 static DWORD WINAPI poller_thread(LPVOID unused) {
     (void)unused;
     for (;;) {
-        Sleep(poller.period_ms);
+        Sleep(poller.beat ? poller.period_ms - GetTickCount() % poller.period_ms
+                          : poller.period_ms);
         if (!OpenClipboard(NULL)) {
             ++poller.refused;
             continue;
@@ -338,7 +342,8 @@ static std::string poller_fields(void) {
     return text;
 }
 
-// poll PERIOD_MS HOLD_MS: starts the polling reader on a thread of its own.
+// poll PERIOD_MS HOLD_MS [beat]: starts the polling reader on a thread of its
+// own; with beat, it looks on the beat of PERIOD_MS.
 void cmd_poll(const std::vector<std::string> &words) {
     if (poller.period_ms != 0) {
         reply(false, "running=1");
@@ -346,6 +351,7 @@ void cmd_poll(const std::vector<std::string> &words) {
     }
     poller.period_ms = std::max<DWORD>(1, number_arg(words, 1, 100));
     poller.hold_ms = number_arg(words, 2, 5);
+    poller.beat = words.size() > 3 && words[3] == "beat";
     HANDLE thread = CreateThread(NULL, 0, poller_thread, NULL, 0, NULL);
     if (thread != NULL)
         CloseHandle(thread);

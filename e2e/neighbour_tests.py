@@ -298,6 +298,42 @@ def test_idle_after_refusal(t):
     t.equal(vorlent.exit_code(15), 0, "exit code")
 
 
+def test_repair_beside_a_poller_on_a_beat(t):
+    """A benchmark, not a check of speed: beside a reader that opens the
+    clipboard for 10 ms on a 20 ms beat, 20 broken URLs; it reports how soon
+    each was repaired, the slowest of them in particular. A copy is made
+    while the reader lets the clipboard be; a member in front of vorlent
+    works 10 ms on each notice, so that vorlent's look comes about when the
+    reader looks again. The check is only that each is repaired before the
+    tries give up (2.5 s)."""
+    driver = t.start_driver()
+    vorlent = t.start_vorlent()
+    t.wait_tray_picture(tray_pictures.CONNECTED, "connected")
+    front = t.start_helper("[front]")
+    t.must(front("member", "join", 0).ok and front("member", "slow", 0, 10).ok,
+           "a member that works 10 ms on each notice joins in front")
+    reader = t.start_helper("[reader]")
+    t.must(reader("poll", 20, 10, "beat").ok, "the reader polls the clipboard")
+    repair_ms = []
+    for i in range(20):
+        t.put(u("http://x/\r\nbeat-%d" % i))
+        owner = driver("wait-owner", 5000)
+        t.check(owner.ok and int(owner["ms"]) <= 2500, "copy %d repaired: %r" % (i, owner))
+        if owner.ok:
+            repair_ms.append(int(owner["ms"]))
+        t.equal(driver("read").text("text"), "http://x/beat-%d" % i, "copy %d: the text" % i)
+        time.sleep(0.1)
+    ms = sorted(repair_ms)
+    polled = reader("poll-counts")
+    t.log("  measured: beside a reader holding the clipboard 10 ms on a 20 ms beat (%d polls,"
+          " %d refused): %d of 20 repaired, %s ms after the copy (median %s, slowest %s)"
+          % (polled.number("polls"), polled.number("refused"), len(ms), ", ".join(map(str, ms)),
+             ms[len(ms) // 2] if ms else "-", ms[-1] if ms else "-"))
+    t.equal(len(ms), 20, "broken URLs repaired")
+    t.check(driver("close").ok, "WM_CLOSE at the end")
+    t.equal(vorlent.exit_code(15), 0, "exit code")
+
+
 TESTS = {
     "busy_reader_chain": test_busy_reader_chain,
     "busy_reader_listener": test_busy_reader_listener,
@@ -306,4 +342,5 @@ TESTS = {
     "two_starts": test_two_starts,
     "privacy_marks": test_privacy_marks,
     "idle_after_refusal": test_idle_after_refusal,
+    "repair_beside_a_poller_on_a_beat": test_repair_beside_a_poller_on_a_beat,
 }

@@ -118,6 +118,35 @@ static void expect_draws(Soak &soak, long more, const char *what) {
     }
 }
 
+// Two changes made one right after the other, then vorlent's repair: the
+// two may reach the viewers as one notice, when vorlent reads the
+// clipboard's number for the first only once the second is on it; the
+// second's notice, coming while it passes that on, goes no further. Once
+// every viewer has heard of the repair, each must have seen 2 or 3 more.
+static void expect_draws_of_two_at_once(Soak &soak, const char *what) {
+    DWORD now = GetClipboardSequenceNumber();
+    bool reached = pump_until(5000, [&] {
+        for (int i = 0; i < max_viewers; ++i) {
+            if (viewers[i].joined &&
+                (viewers[i].heard_sequence != now || viewers[i].draws < soak.expected[i] + 2))
+                return false;
+        }
+        return true;
+    });
+    for (int i = 0; i < max_viewers; ++i) {
+        if (!viewers[i].joined)
+            continue;
+        long more = viewers[i].draws - soak.expected[i];
+        if (more < 2 || more > 3) {
+            char text[160];
+            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want 2 or 3%s", what,
+                     i, more, reached ? "" : " (timed out)");
+            fail(soak, text);
+        }
+        soak.expected[i] = viewers[i].draws;
+    }
+}
+
 static void expect_repair(Soak &soak, const std::wstring &wanted, const char *what) {
     HWND vorlent = find_vorlent();
     if (!pump_until(5000, [&] { return GetClipboardOwner() == vorlent; })) {
@@ -186,8 +215,8 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase sentinel
     const SoakCase &sentinel = other_than_replaced(soak, sentinels);
     place(sentinel.given);
     ++soak.changes;
-    expect_draws(soak, 3, "untouched text and the repair after it");
     expect_repair(soak, sentinel.repaired, "repair after untouched text");
+    expect_draws_of_two_at_once(soak, "untouched text and the repair after it");
     remember(soak, sentinel);
 }
 

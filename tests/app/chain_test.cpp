@@ -100,7 +100,6 @@ void copy_and_expect_repair(const char16_t *broken, const char16_t *repaired) {
 TEST_F(ChainTest, AloneInTheChain) {
     step("look, copy", [] {
         EXPECT_EQ(chain(), std::vector<HWND>{main_window()}) << describe(chain());
-        EXPECT_EQ(next_viewer, (HWND)NULL);
         hosted::clear_message_log();
         hosted::foreign_copy_text(copier(), u"ttp://alone");
     });
@@ -130,9 +129,7 @@ TEST_P(SuccessorLeaves, TheChainGoesOnAtTheFollower) {
     HWND follower = last ? NULL : join_viewer(ViewerBehaviour::Forwards);
     HWND successor = join_viewer(ViewerBehaviour::Forwards);
     step("the successor leaves", [=] {
-        ASSERT_EQ(next_viewer, successor);
         hosted::foreign_viewer_leave(successor);
-        EXPECT_EQ(next_viewer, follower);
         auto notices = received(main_window(), WM_CHANGECBCHAIN);
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_EQ((HWND)notices[0].wparam, successor);
@@ -177,7 +174,6 @@ TEST_F(ChainTest, AMemberFurtherDownLeaves) {
     HWND successor = join_viewer(ViewerBehaviour::Forwards);
     step("the middle member leaves", [=] {
         hosted::foreign_viewer_leave(middle);
-        EXPECT_EQ(next_viewer, successor);
         auto passed = received(successor, WM_CHANGECBCHAIN);
         ASSERT_EQ(passed.size(), 1u) << "the notice did not reach the successor";
         EXPECT_EQ((HWND)passed[0].wparam, middle) << "wParam changed on the way";
@@ -187,7 +183,6 @@ TEST_F(ChainTest, AMemberFurtherDownLeaves) {
     });
     step("the last member leaves", [=] {
         hosted::foreign_viewer_leave(last);
-        EXPECT_EQ(next_viewer, successor);
         auto passed = received(successor, WM_CHANGECBCHAIN);
         ASSERT_EQ(passed.size(), 2u);
         EXPECT_EQ((HWND)passed[1].wparam, last);
@@ -207,7 +202,6 @@ TEST_F(ChainTest, NoticeWithoutSuccessorGoesNowhere) {
         hosted::clear_message_log();
         EXPECT_EQ(SendMessageW(main_window(), WM_CHANGECBCHAIN, (WPARAM)leaving, (LPARAM)follower),
                   0);
-        EXPECT_EQ(next_viewer, (HWND)NULL);
         EXPECT_TRUE(hosted::messages_of(leaving).empty()) << "something was sent on";
         EXPECT_TRUE(hosted::messages_of(follower).empty()) << "something was sent on";
     };
@@ -246,7 +240,6 @@ TEST_P(MemberLeaves, DuringOurForward) {
             want.push_back(member);
         want.push_back(last);
         EXPECT_EQ(chain(), want) << describe(chain());
-        EXPECT_EQ(next_viewer, member ? member : last);
         bool nested = false;
         for (const auto &record : received(main_window(), WM_CHANGECBCHAIN))
             nested |= record.depth > 1 && (HWND)record.wparam == leaver;
@@ -313,7 +306,6 @@ TEST_P(CutOffTest, TheMemberBehindIsLostAndRepairsGoOn) {
     HWND successor = join_viewer(ViewerBehaviour::Forwards);
     int last_draws = 0;
     step(GetParam().what, [&] {
-        ASSERT_EQ(next_viewer, successor);
         GetParam().cut(successor);
         last_draws = hosted::foreign_viewer_draws(last);
     });
@@ -334,7 +326,6 @@ INSTANTIATE_TEST_SUITE_P(
                    join_deaf_member();
                    hosted::foreign_viewer_leave(successor);
                    EXPECT_TRUE(received(main_window(), WM_CHANGECBCHAIN).empty());
-                   EXPECT_EQ(next_viewer, successor) << "we could not know";
                }},
         // Nobody can reach the member behind a window that is gone.
         CutOff{"successor_whose_window_is_gone", "our successor's window goes without leaving",
@@ -358,7 +349,7 @@ TEST_F(ChainTest, SwitchingAfterTheSuccessorIsGone) {
     step("look", [&] {
         // A window that follows itself would pass every change to itself
         // without end; no change is made then, so the run can still end.
-        looped = next_viewer == main_window();
+        looped = count_in(chain(), main_window()) > 1;
         EXPECT_FALSE(looped) << "vorlent is its own successor: " << describe(chain());
         auto walk = chain();
         EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 1) << describe(walk);
@@ -428,7 +419,6 @@ TEST_F(ChainTest, TeardownAfterSwitchingOff) {
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(chain(), (std::vector<HWND>{joined, last})) << describe(chain());
     EXPECT_EQ(hosted::foreign_viewer_next(joined), last);
-    EXPECT_EQ(next_viewer, (HWND)NULL);
     int before = hosted::foreign_viewer_draws(last);
     hosted::foreign_copy_text(copier(), u"ttp://after-end");
     EXPECT_EQ(hosted::foreign_viewer_draws(last), before + 1);
@@ -437,19 +427,21 @@ TEST_F(ChainTest, TeardownAfterSwitchingOff) {
 
 // The member behind vorlent joins again at the head, as some clipboard
 // programs do when they stop hearing of changes, and follows vorlent from
-// then on: vorlent must no longer follow it, or every notice goes round.
-TEST_F(ChainTest, AFollowerThatJoinsAgainInFrontIsFollowedNoMore) {
+// then on: vorlent still follows it, and passes it nothing, for the head has
+// every notice from the platform. No notice goes round, it hears each change
+// once, and at vorlent's exit it is not told to follow itself.
+TEST_F(ChainTest, AFollowerThatJoinsAgainInFrontIsKeptAndNoNoticeGoesRound) {
     HWND last = join_viewer(ViewerBehaviour::Forwards);
     support::ChainMember healer;
     join_member(healer, u"healer");
     size_t heard_before = 0;
     int last_draws = 0;
     step("the member behind vorlent joins again at the head", [&] {
-        ASSERT_EQ(next_viewer, healer.window);
         support::join_again_at_the_head(&healer);
         ASSERT_EQ(healer.next, main_window());
         heard_before = healer.sequences.size();
         last_draws = hosted::foreign_viewer_draws(last);
+        hosted::clear_message_log();
     });
     for (const char16_t *text : {u"ttp://healed", u"plain words", u"http://again/\r\nx"})
         step("copy", [text] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), text)); });
@@ -459,12 +451,14 @@ TEST_F(ChainTest, AFollowerThatJoinsAgainInFrontIsFollowedNoMore) {
         EXPECT_EQ(heard_twice(healer, heard_before), "");
         // Three copies, two of them repaired.
         EXPECT_EQ(healer.sequences.size() - heard_before, 5u);
-        EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window()})) << describe(chain());
         EXPECT_EQ(hosted::foreign_viewer_draws(last), last_draws) << "the healer dropped it";
     });
     close_step();
     EXPECT_EQ(run_program(), 0);
-    EXPECT_EQ(chain(), std::vector<HWND>{healer.window}) << describe(chain());
+    EXPECT_EQ(healer.next, (HWND)NULL) << "told to follow itself";
+    size_t before = healer.sequences.size();
+    ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"after the end"));
+    EXPECT_EQ(healer.sequences.size(), before + 1);
 }
 
 // A member behind vorlent that rewrites the clipboard inside its notice: the
@@ -510,8 +504,8 @@ TEST_F(ChainTest, AChangeMadeInsideANoticeIsPassedOnAsANewChange) {
 
 // A member in front of vorlent passes on the notice of a change made while
 // vorlent still passed the one before it on. vorlent read the clipboard's
-// number of both late, so both read the same; the second came from in
-// front, not round through vorlent, and goes on to the member behind.
+// number of both late, so both read the same: to vorlent and to the member
+// behind, which read it late as well, they are one change, heard once.
 TEST_F(ChainTest, ANoticeFromInFrontThatReadsTheSameNumberIsNoCircle) {
     support::ChainMember behind;
     join_member(behind, u"behind");
@@ -569,8 +563,9 @@ TEST_F(ChainTest, ANoticeFromInFrontThatReadsTheSameNumberIsNoCircle) {
     });
     step("look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"http://second/x") << shown(hosted::clipboard_text());
-        // The two copies and the repair.
-        EXPECT_EQ(behind.sequences.size() - heard_before, 3u);
+        // The second copy, which the first one's notice found, and the repair.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 2u);
+        EXPECT_EQ(heard_twice(behind, heard_before), "");
         EXPECT_EQ(chain(), (std::vector<HWND>{front.window, main_window(), behind.window}))
             << describe(chain());
         heard_before = behind.sequences.size();

@@ -80,7 +80,6 @@ TEST_F(ChainWatchdog, AloneBehindAVanishedHeadItJoinsAsTheOnlyMember) {
     hosted::add_step_at(1000, "look", [] {
         EXPECT_EQ(hosted::clipboard_text(), repaired);
         EXPECT_EQ(chain(), std::vector<HWND>{main_window()}) << describe(chain());
-        EXPECT_EQ(next_viewer, (HWND)NULL);
     });
     close_at_end();
     EXPECT_EQ(run_program(), 0);
@@ -284,7 +283,6 @@ TEST_P(CutInFront, TheMembersBehindHearOfEveryChange) {
         // Two copies and their two repairs.
         EXPECT_EQ(behind.sequences.size() - heard_before, 4u);
         EXPECT_EQ(heard_twice(behind, heard_before), "");
-        EXPECT_EQ(next_viewer, behind.window);
         EXPECT_TRUE(hosted::timers().empty());
     });
     close_at_end();
@@ -314,9 +312,10 @@ INSTANTIATE_TEST_SUITE_P(
     ByLabel());
 
 // vorlent's successor joins again at the head, as some clipboard programs do
-// when they stop hearing of changes, before vorlent's watchdog fires. It is
-// in front of vorlent then: passing it the change would tell it twice.
-TEST_F(ChainWatchdog, ASuccessorThatHealedTheChainInFrontFirstIsFollowedNoMore) {
+// when they stop hearing of changes, before vorlent's watchdog fires: it
+// follows nobody then, and heads the chain. vorlent keeps it and joins in
+// front of it: both hear of every change again, once.
+TEST_F(ChainWatchdog, ASuccessorThatHealedTheChainInFrontFirstIsKept) {
     support::ChainMember healer;
     join_member(healer, u"healer");
     size_t heard_before = 0;
@@ -326,31 +325,38 @@ TEST_F(ChainWatchdog, ASuccessorThatHealedTheChainInFrontFirstIsFollowedNoMore) 
     hosted::add_step_at(1000, "copy a broken URL",
                         [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken)); });
     hosted::add_step_at(1100, "vorlent's successor joins again at the head", [&] {
-        ASSERT_EQ(next_viewer, healer.window);
         support::join_again_at_the_head(&healer);
         ASSERT_EQ(healer.next, (HWND)NULL) << "the chain had no head";
         heard_before = healer.sequences.size();
     });
-    hosted::add_step_at(2000, "look", [&] {
+    hosted::add_step_at(2000, "look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
         EXPECT_EQ(heard_twice(healer, heard_before), "");
-        EXPECT_EQ(healer.sequences.size() - heard_before, 1u) << "the repair, from the platform";
-        EXPECT_EQ(hosted::clipboard_viewer(), healer.window) << "joined in front of a live head";
-        EXPECT_EQ(next_viewer, (HWND)NULL);
+        EXPECT_EQ(healer.sequences.size() - heard_before, 1u) << "the repair";
+        heard_before = healer.sequences.size();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again/\r\nx"));
+    });
+    hosted::add_step_at(2001, "look at once: through the chain", [&] {
+        EXPECT_EQ(hosted::clipboard_text(), u"http://again/x") << shown(hosted::clipboard_text());
+        EXPECT_EQ(healer.sequences.size() - heard_before, 2u) << "the copy and its repair";
+        EXPECT_EQ(heard_twice(healer, heard_before), "");
+        EXPECT_EQ(healer.came_round, 0);
     });
     close_at_end();
     EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(chain(), std::vector<HWND>{healer.window}) << describe(chain());
 }
 
 // Another program that heals the chain as vorlent does (a second vorlent,
 // on a second desktop of the session), in front of vorlent, joins again at
 // the head, keeping vorlent as its successor, at the very moment vorlent
-// joins again too. Following it would close a circle; vorlent keeps its
-// own successor.
-TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
+// joins again too. vorlent follows it, for nobody else passes it notices
+// now, and the member behind vorlent hears from vorlent when the notice
+// comes round: each hears of every change once.
+TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentAndTheMemberBehindBothHear) {
     support::ChainMember behind, other;
     join_member(behind, u"behind");
-    size_t heard_before = 0;
+    size_t heard_before = 0, other_before = 0;
     DWORD copied = 0;
     hosted::add_step_at(100, "another healer joins in front, then a member that crashes", [&] {
         join_member(other, u"other healer");
@@ -369,7 +375,7 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
     });
     hosted::add_step_at(2000, "look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
-        EXPECT_EQ(chain(), (std::vector<HWND>{main_window(), behind.window})) << describe(chain());
+        other_before = other.sequences.size();
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again/\r\nx"));
     });
     hosted::add_step_at(2001, "look", [&] {
@@ -379,6 +385,8 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
         // repair once each.
         EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
         EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
+        EXPECT_EQ(other.sequences.size() - other_before, 2u) << "the other healer is deaf";
+        EXPECT_EQ(heard_twice(other, other_before), "");
         EXPECT_EQ(other.came_round, 0);
     });
     close_at_end();
@@ -387,14 +395,13 @@ TEST_F(ChainWatchdog, AHealerThatJoinsInFrontAtTheSameMomentIsNotFollowed) {
 
 // A program in front of vorlent that heals the chain joins again at the head
 // at the moment vorlent, having joined again first, passes the change on: its
-// joining notice, of this same change, reaches vorlent inside that pass. It
-// did not come round: vorlent passes it on, and the member behind stays its
-// successor.
-TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCircle) {
+// joining notice, of this same change, reaches vorlent inside that pass. The
+// member behind has it already: it goes no further, and the member behind
+// stays vorlent's successor.
+TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsHeardOnce) {
     support::ChainMember behind, healer;
     join_member(behind, u"behind");
     size_t heard_before = 0;
-    DWORD copied = 0;
     hosted::add_step_at(100, "a healer joins in front, then a member that crashes", [&] {
         join_member(healer, u"healer");
         ASSERT_TRUE(hosted::destroy_window(join_viewer(ViewerBehaviour::Forwards)));
@@ -408,7 +415,6 @@ TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCirc
             support::join_again_at_the_head(&healer);
         };
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
-        copied = hosted::clipboard_sequence();
     });
     hosted::add_step_at(2000, "look, copy again", [&] {
         EXPECT_EQ(hosted::clipboard_text(), repaired) << shown(hosted::clipboard_text());
@@ -420,10 +426,10 @@ TEST_F(ChainWatchdog, AHealerInFrontJoiningWhileVorlentPassesTheChangeOnIsNoCirc
                         [] { ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://again")); });
     hosted::add_step_at(2200, "look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"http://again") << shown(hosted::clipboard_text());
-        // The broken URL from each joining, vorlent's and the healer's; its
-        // repair, the plain words, the second URL and its repair once each.
-        EXPECT_EQ(behind.sequences.size() - heard_before, 6u);
-        EXPECT_EQ(heard_twice(behind, heard_before), " " + std::to_string(copied) + ": 2");
+        // The broken URL, its repair, the plain words, the second URL and
+        // its repair, once each.
+        EXPECT_EQ(behind.sequences.size() - heard_before, 5u);
+        EXPECT_EQ(heard_twice(behind, heard_before), "");
         EXPECT_EQ(chain(), (std::vector<HWND>{healer.window, main_window(), behind.window}))
             << describe(chain());
     });
@@ -456,7 +462,6 @@ TEST_P(ForgedChange, NamingVorlentAsTheFollowerChangesNothing) {
         EXPECT_EQ(
             SendMessageW(main_window(), WM_CHANGECBCHAIN, (WPARAM)leaving, (LPARAM)main_window()),
             0);
-        EXPECT_EQ(next_viewer, successor);
         EXPECT_EQ(hosted::foreign_viewer_chain_notices(successor), successor_notices)
             << "passed on";
     });

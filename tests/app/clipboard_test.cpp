@@ -291,7 +291,7 @@ TEST_F(ClipboardTest, CheckQueuedBeforeSwitchingOffStillRuns) {
 }
 
 // The check finds the clipboard held open; the tries that follow come every
-// 20 ms, so a holder that lets go at 50 ms is outlasted by the try at 60 ms.
+// 15 ms, so a holder that lets go at 50 ms is outlasted by the try at 60 ms.
 TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     HWND holder = hosted::create_foreign_window(u"holder", u"holder");
     Content held;
@@ -305,8 +305,8 @@ TEST_F(ClipboardTest, ClipboardHeldOpenByAnotherWindow) {
     hosted::add_step_at(150, "look while it is held, then it closes it", [&] {
         EXPECT_EQ(hosted::clipboard_opener(), holder);
         expect_untouched(held);
-        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 3)
-            << "the check and two tries, all refused";
+        EXPECT_EQ(hosted::calls_made(hosted::Call::OpenClipboard) - opens, 4)
+            << "the check and three tries, all refused";
         EXPECT_EQ(hosted::timers().size(), 1u) << "no try is waiting";
         hosted::foreign_close_clipboard();
     });

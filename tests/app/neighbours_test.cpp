@@ -63,9 +63,9 @@ std::ostream &operator<<(std::ostream &out, const Hold &hold) {
 
 class BusyClipboard : public Scenario, public ::testing::WithParamInterface<Hold> {};
 
-// A refused check is tried again every 20 ms for 100 ms, then at intervals
-// that double up to 250 ms, until 2.5 s: at 20, 40, 60, 80, 100, 140, 220,
-// 380, 630, 880, ..., 2380 and 2500 ms, 17 tries.
+// A refused check is tried again every 15 ms for 100 ms, then at intervals
+// that double up to 250 ms, until 2.5 s: at 15, 30, 45, 60, 75, 90, 105,
+// 135, 195, 315, 555, 805, ..., 2305 and 2500 ms, 19 tries.
 TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
     const DWORD copied_at = 6000; // the history reads at vorlent's joining too
     History history;
@@ -86,8 +86,8 @@ TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
         EXPECT_EQ(history.repaired_at - copied_at, GetParam().repaired_after_ms);
     } else {
         EXPECT_EQ(hosted::clipboard_text(), broken) << "repaired after giving up";
-        // The check at the change, then the 17 tries, then nothing.
-        EXPECT_EQ(opens_after - opens_before_copy, 18);
+        // The check at the change, then the 19 tries, then nothing.
+        EXPECT_EQ(opens_after - opens_before_copy, 20);
     }
     EXPECT_LE(history.most_timers, 1u);
     EXPECT_TRUE(hosted::message_boxes().empty());
@@ -96,21 +96,21 @@ TEST_P(BusyClipboard, RetriesUntilTheHistoryLetsGoThenGivesUpSilently) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Holds, BusyClipboard,
-                         ::testing::Values(Hold{"free_at_first_retry", 10, 20},
-                                           Hold{"free_at_fourth_retry", 70, 80},
-                                           Hold{"free_at_first_doubled_retry", 110, 140},
-                                           Hold{"free_at_first_quarter_second_step", 400, 630},
-                                           Hold{"held_1_s", 1000, 1130},
+                         ::testing::Values(Hold{"free_at_first_retry", 10, 15},
+                                           Hold{"free_at_fourth_retry", 55, 60},
+                                           Hold{"free_at_first_doubled_retry", 110, 135},
+                                           Hold{"free_at_first_quarter_second_step", 400, 555},
+                                           Hold{"held_1_s", 1000, 1055},
                                            Hold{"held_2_4_s_free_at_last_retry", 2400, 2500},
                                            Hold{"never_free_in_time", 2600, 0}),
                          ByLabel());
 
 TEST_F(Neighbours, ChangesThatPileUpFoldIntoOneTimerAndTheLatestTextIsRepaired) {
     History history;
-    history.hold_ms = 30;
+    history.hold_ms = 25;
     join_history(history);
     copy_at(500, broken);
-    copy_at(535, u"ttp://example.org/\r\nz"); // while a retry of the first waits
+    copy_at(527, u"ttp://example.org/\r\nz"); // while a retry of the first waits
     close_at(1000);
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(hosted::clipboard_text(), u"http://example.org/z") << shown(hosted::clipboard_text());
@@ -167,10 +167,10 @@ TEST_F(Neighbours, ARefusedTimerGivesUpAtOnce) {
 // refuses that, the change is given up and no timer is left ticking.
 TEST_F(Neighbours, ARefusedResetOfTheWaitingTimerLeavesNoTimer) {
     History history;
-    history.hold_ms = 30;
+    history.hold_ms = 25;
     join_history(history);
     copy_at(500, broken);
-    hosted::add_step_at(535, "copy again while a retry waits; the reset refused", [] {
+    hosted::add_step_at(527, "copy again while a retry waits; the reset refused", [] {
         ASSERT_EQ(hosted::timers().size(), 1u) << "no retry is waiting";
         hosted::fail_call(hosted::Call::SetTimer);
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://example.org/\r\nz"));

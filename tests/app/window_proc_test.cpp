@@ -187,7 +187,7 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
     HWND behind = join_viewer(hosted::ViewerBehaviour::Forwards);
     support::ChainMember front;
     front.misses_leaves = true;
-    int opens = 0, front_draws = 0;
+    int opens = 0, front_draws = 0, behind_draws = 0;
     size_t timers = 0;
     if (GetParam().missed_leave)
         step("a member joins in front", [&] { join_member(front, u"front"); });
@@ -216,21 +216,25 @@ TEST_P(SwitchedOff, AKnockExaminesNothingAndStartsNothing) {
         EXPECT_EQ(hosted::clipboard_text(), u"http://example.com/ab")
             << shown(hosted::clipboard_text());
         front_draws = front.draws();
+        behind_draws = hosted::foreign_viewer_draws(behind);
         ASSERT_TRUE(hosted::foreign_copy_text(copier(), u"ttp://on-again/\r\nx"));
     });
     step("look", [&] {
         EXPECT_EQ(hosted::clipboard_text(), u"http://on-again/x")
             << shown(hosted::clipboard_text());
         EXPECT_EQ(front.came_round, 0) << "a notice went round";
+        // The copy and its repair.
+        EXPECT_EQ(hosted::foreign_viewer_draws(behind), behind_draws + 2);
         auto walk = chain();
-        EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 1) << describe(walk);
         EXPECT_EQ(walk.front(), main_window()) << describe(walk);
         if (GetParam().missed_leave) {
-            // It follows vorlent: the notice of the repair at joining came
-            // back to vorlent, which then follows it no more.
-            EXPECT_EQ(front.draws(), front_draws);
-            EXPECT_EQ(walk, std::vector<HWND>{main_window()}) << describe(walk);
+            // It still follows vorlent, and vorlent follows it: what comes
+            // back round goes no further, and vorlent passes the change to
+            // the member behind, whom nobody else reaches.
+            EXPECT_EQ(front.draws(), front_draws + 2);
+            EXPECT_EQ(heard_twice(front, 0), "");
         } else {
+            EXPECT_EQ(std::count(walk.begin(), walk.end(), main_window()), 1) << describe(walk);
             EXPECT_EQ(walk, (std::vector<HWND>{main_window(), behind})) << describe(walk);
         }
     });

@@ -5,6 +5,7 @@
 #ifndef VORLENT_TESTS_CHAIN_MEMBER_H
 #define VORLENT_TESTS_CHAIN_MEMBER_H
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "platform.h"
 
 namespace support {
+
+// What a member puts in lParam when it passes a notice on: what came, as
+// most do; its own window; 0; or a new value each time.
+enum class PassedLParam { AsReceived, OwnWindow, Zero, Count };
 
 struct ChainMember {
     HWND window = NULL;
@@ -32,9 +37,28 @@ struct ChainMember {
     }
     std::vector<std::pair<WPARAM, LPARAM>> chain_notices; // WM_CHANGECBCHAIN received
     std::vector<bool> notices_while_forwarding;
+    PassedLParam passes = PassedLParam::AsReceived;
+    // Sends each notice back to this window as well, once passed on.
+    HWND echoes_to = NULL;
+    int depth = 0;   // its own WM_DRAWCLIPBOARD nested in itself
+    int deepest = 0; // the most of them at once
+    LPARAM count = 0;
     // What else it does at a change, once the notice is passed on.
     std::function<void(HWND)> on_change;
 };
+
+inline LPARAM passed_lparam(ChainMember *member, HWND window, LPARAM lparam) {
+    switch (member->passes) {
+    case PassedLParam::OwnWindow:
+        return reinterpret_cast<LPARAM>(window);
+    case PassedLParam::Zero:
+        return 0;
+    case PassedLParam::Count:
+        return ++member->count;
+    default:
+        return lparam;
+    }
+}
 
 // The member's window procedure, for a window whose procedure calls it.
 inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message, WPARAM wparam,
@@ -54,8 +78,12 @@ inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message,
             ChangeClipboardChain(window, next);
             member->next = NULL;
         }
+        member->deepest = std::max(member->deepest, ++member->depth);
         if (next != NULL)
-            SendMessageW(next, message, wparam, lparam);
+            SendMessageW(next, message, wparam, passed_lparam(member, window, lparam));
+        if (member->echoes_to != NULL)
+            SendMessageW(member->echoes_to, message, wparam, passed_lparam(member, window, lparam));
+        --member->depth;
         member->forwarding = outer_forwarding;
         member->forwarding_sequence = outer_sequence;
         if (member->on_change)
@@ -81,6 +109,14 @@ inline LRESULT chain_member_proc(ChainMember *member, HWND window, UINT message,
 // former successor is lost to it.
 inline void join_again_at_the_head(ChainMember *member) {
     member->next = SetClipboardViewer(member->window);
+}
+
+// The same, as a careful program of that kind does it: still the head (its
+// leave had not taken), it keeps the successor it has.
+inline void heal_at_the_head(ChainMember *member) {
+    HWND former_head = SetClipboardViewer(member->window);
+    if (former_head != member->window)
+        member->next = former_head;
 }
 
 } // namespace support

@@ -16,7 +16,6 @@ inline void reset_program_state() {
     icon_connected = NULL;
     icon_disconnected = NULL;
     tray_menu = NULL;
-    next_viewer = NULL;
     memset(&paint_info, 0, sizeof paint_info);
     window_set_up = 0;
     reset_clipboard_rewrite();
