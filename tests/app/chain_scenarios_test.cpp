@@ -19,8 +19,16 @@ namespace {
 
 using scenario::operator<<;
 
-const std::u16string broken = u"http://example.com/a\r\nb";
-const std::u16string repaired = u"http://example.com/ab";
+// Each copy is another URL: the same text copied again right after its
+// repair would be kept as it came back.
+std::u16string broken_copied_at(DWORD ms) {
+    std::string number = std::to_string(ms);
+    return u"http://example.com/a\r\nb" + std::u16string(number.begin(), number.end());
+}
+std::u16string repaired_copied_at(DWORD ms) {
+    std::string number = std::to_string(ms);
+    return u"http://example.com/ab" + std::u16string(number.begin(), number.end());
+}
 
 // The cast and the record of one scenario.
 struct Play {
@@ -53,14 +61,14 @@ struct Play {
     enum class Judge { All, Repair, Nothing };
     void change_at(DWORD ms, Judge judged = Judge::All) {
         auto copied = std::make_shared<DWORD>(0);
-        hosted::add_step_at(ms, "copy a broken URL", [copied] {
-            ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken));
+        hosted::add_step_at(ms, "copy a broken URL", [copied, ms] {
+            ASSERT_TRUE(hosted::foreign_copy_text(copier(), broken_copied_at(ms)));
             *copied = hosted::clipboard_sequence();
         });
         hosted::add_step_at(ms + 900, "look", [this, copied, judged, ms] {
             if (judged == Judge::Nothing)
                 return;
-            if (hosted::clipboard_text() != repaired)
+            if (hosted::clipboard_text() != repaired_copied_at(ms))
                 notes.push_back("the URL copied at " + std::to_string(ms) + " ms not repaired");
             if (judged == Judge::All)
                 changes.push_back(*copied);
