@@ -19,7 +19,7 @@ FLAGS = {
     0x8000: "TERMINAL_SERVER_AWARE",
 }
 BASE_RELOCATIONS = 5
-MAX_SIZE = 36 * 1024  # the text engine reads PDFs, JSON strings and chat lines
+MAX_SIZE = 40 * 1024  # room for a fix or two beside the rules and the chain of 1.3.0
 
 
 def main(argv):
