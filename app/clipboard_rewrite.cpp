@@ -63,28 +63,40 @@ static int replace_text(HGLOBAL repaired, HGLOBAL original) {
 // it is, so that the user has the last word and no program can keep vorlent
 // rewriting. Of each text only a fingerprint is kept, never the text.
 static const DWORD kept_within_ms = 10000; // later, it is a new copy like any other
+// Changes are told apart by their notices, not by the clipboard's sequence
+// number at the check: under Wine that number also moves when a reader has
+// a text format made from the content, which changes nothing.
 static struct {
     // The fingerprint of the replaced text, 0 while nothing is remembered.
     unsigned long long original;
     unsigned long long repaired; // that of the text that replaced it
     DWORD repaired_at;           // GetTickCount at the replacement
-    // Remembering: the sequence number at the notice of the first change of
-    // another program after the replacement, the change that decides; 0
-    // before that notice. After a text was kept: that change's number.
-    DWORD decider;
+    // The fingerprint of the text last left as it came back, 0 when none,
+    // for the other checks of that same change.
+    unsigned long long kept;
+    // Changes of other programs heard of, counted by their notices (one
+    // change may be announced twice, under the same number); the count at
+    // the replacement and at the keeping.
+    unsigned changes;
+    DWORD last_notice_sequence;
+    unsigned changes_at_repair;
+    unsigned changes_at_keep;
 } memory;
 
 void forget_repair(void) {
     memory.original = 0;
-    memory.decider = 0;
+    memory.kept = 0;
 }
 
 // The notice is sent while the change is new, the check comes later: by
 // then a second change may have followed (a program rewriting the clipboard
 // inside its notice of the first), and the text found is not the next change.
 LRESULT hear_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
-    if (memory.original != 0 && memory.decider == 0 && GetClipboardOwner() != window)
-        memory.decider = GetClipboardSequenceNumber();
+    DWORD sequence = GetClipboardSequenceNumber();
+    if (GetClipboardOwner() != window && sequence != memory.last_notice_sequence) {
+        ++memory.changes;
+        memory.last_notice_sequence = sequence;
+    }
     return on_draw_clipboard(window, wparam, lparam);
 }
 
@@ -102,36 +114,36 @@ static unsigned long long fingerprint_of(const WCHAR *text) {
     return (hash ^ units) * 0x100000001b3ull;
 }
 
-// For the change numbered `sequence`, not ours, holding this text: 1 when it
-// is to be left as it is: the replaced text back within the time as the
-// change that decides, one more check of that change, or the replacement
-// itself set again by another program (which decides nothing). Any other
-// text forgets the replacement. Switched off, nothing is remembered here.
-static int keep_as_it_came(unsigned long long print, DWORD sequence, DWORD now) {
-    // One more check of the change that was kept: the platform may announce
-    // one change twice.
-    int again = memory.decider == sequence && sequence != 0;
-    if (memory.original == 0) {
-        if (!again)
-            memory.decider = 0;
-        return again;
+// For a change not ours holding this text: 1 when it is to be left as it
+// is: the replaced text back within the time as the one change after the
+// replacement, one more check of a change left so (the platform may
+// announce one change twice), or the replacement itself set again by
+// another program (which decides nothing: the change after it decides). Any
+// other text forgets the replacement. Switched off, nothing is remembered.
+static int keep_as_it_came(unsigned long long print, DWORD now) {
+    if (memory.kept != 0) {
+        if (print == memory.kept && memory.changes == memory.changes_at_keep)
+            return 1;
+        memory.kept = 0;
     }
-    // A clipboard history taking the replacement over is no answer to it:
-    // the change after it decides.
+    if (memory.original == 0)
+        return 0;
     if (print == memory.repaired) {
-        memory.decider = 0;
+        memory.changes_at_repair = memory.changes;
         return 1;
     }
     int back = print == memory.original && now - memory.repaired_at <= kept_within_ms &&
-               (memory.decider == 0 || again);
+               memory.changes - memory.changes_at_repair <= 1;
     memory.original = 0;
-    memory.decider = back ? sequence : 0;
+    if (back) {
+        memory.kept = print;
+        memory.changes_at_keep = memory.changes;
+    }
     return back;
 }
 
-// Called with the clipboard open and holding CF_UNICODETEXT, the change
-// numbered `sequence`.
-static void rewrite_text(DWORD sequence) {
+// Called with the clipboard open and holding CF_UNICODETEXT.
+static void rewrite_text(void) {
     HGLOBAL source = GetClipboardData(CF_UNICODETEXT);
     if (source == NULL)
         return; // the owner failed to render its text
@@ -146,9 +158,9 @@ static void rewrite_text(DWORD sequence) {
     if (ends_within(text, bytes)) {
         // Fingerprinted only when there is a replacement to compare with, or
         // one to remember: other copies cost no pass of their own.
-        if (memory.original != 0)
+        if (memory.original != 0 || memory.kept != 0)
             print = fingerprint_of(text);
-        if (!keep_as_it_came(print, sequence, now)) {
+        if (!keep_as_it_came(print, now)) {
             repaired = repair_url_text(text);
             if (repaired != NULL) {
                 original = copy_of_block(text, bytes);
@@ -177,7 +189,8 @@ static void rewrite_text(DWORD sequence) {
         memory.original = print;
         memory.repaired = repaired_print;
         memory.repaired_at = now;
-        memory.decider = 0;
+        memory.kept = 0;
+        memory.changes_at_repair = memory.changes;
     }
 }
 
@@ -229,7 +242,7 @@ static int examine_clipboard(HWND window) {
     if (GetClipboardOwner() != window) {
         UINT formats[1] = {CF_UNICODETEXT};
         if (!marked_private() && GetPriorityClipboardFormat(formats, 1) == CF_UNICODETEXT)
-            rewrite_text(GetClipboardSequenceNumber());
+            rewrite_text();
         else
             forget_repair(); // private (neither repaired nor remembered) or no text
     }
@@ -244,9 +257,9 @@ static int examine_clipboard(HWND window) {
 // clipboard a few milliseconds, so one of the quick tries finds it free. A
 // program that looks at the clipboard on a timer often does so every 10 or
 // 20 ms: 15 ms is a multiple of neither, so the quick tries fall at every
-// point of such a beat and not all inside its looks. A longer hold is outlasted with one wake-up a
-// quarter of a second, so the repair comes at most 250 ms after the
-// release, and a try that meets another reader's short look costs at most
+// point of such a beat and not all inside its looks. A longer hold is
+// outlasted with one wake-up a quarter of a second, so the repair comes at
+// most 250 ms after the release, and a try that meets another reader's short look costs at most
 // 250 ms more. Later than 2.5 s the user has likely pasted the broken text,
 // and a holder that long is more likely hung than reading.
 static const UINT retry_quick_interval_ms = 15;
