@@ -40,6 +40,7 @@ static std::vector<SoakCase> read_cases(const std::string &path) {
 struct Soak {
     long changes = 0, repaired = 0, untouched = 0, while_off = 0, kept = 0;
     long switches = 0, second_starts = 0, chain_moves = 0, failures = 0;
+    long late_notices = 0; // one notice more than the changes, at one viewer
     bool connected = true;
     long expected[max_viewers] = {};
     // vorlent's last replacement, until the change after it decides: the
@@ -93,8 +94,19 @@ static bool read_text(std::wstring &text, HWND &owner) {
     return units != NULL;
 }
 
+// A viewer may hear one notice more than there were changes: when the
+// chain brings a change late, on a busy machine, vorlent's watchdog passes
+// it on first, and the late notice too, for vorlent cannot tell it from a
+// new one. That costs a member at most one extra notice; more is a fault,
+// and so is any notice fewer. Each extra one is counted.
+static bool within_one_more(Soak &soak, long extra) {
+    if (extra == 1)
+        ++soak.late_notices;
+    return extra == 0 || extra == 1;
+}
+
 // Every joined viewer of ours must see `more` further notifications, no fewer
-// and (by the time the wait ends) no more.
+// and (by the time the wait ends) at most one more.
 static void expect_draws(Soak &soak, long more, const char *what) {
     for (int i = 0; i < max_viewers; ++i) {
         if (viewers[i].joined)
@@ -108,13 +120,14 @@ static void expect_draws(Soak &soak, long more, const char *what) {
         return true;
     });
     for (int i = 0; i < max_viewers; ++i) {
-        if (viewers[i].joined && viewers[i].draws != soak.expected[i]) {
+        if (viewers[i].joined && !within_one_more(soak, viewers[i].draws - soak.expected[i])) {
             char text[160];
             snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want %ld%s", what, i,
                      viewers[i].draws, soak.expected[i], reached ? "" : " (timed out)");
             fail(soak, text);
-            soak.expected[i] = viewers[i].draws; // report each fault once
         }
+        if (viewers[i].joined)
+            soak.expected[i] = viewers[i].draws; // report each fault once
     }
 }
 
@@ -137,9 +150,9 @@ static void expect_draws_of_two_at_once(Soak &soak, const char *what) {
         if (!viewers[i].joined)
             continue;
         long more = viewers[i].draws - soak.expected[i];
-        if (more < 2 || more > 3) {
+        if (more < 2 || !within_one_more(soak, more > 3 ? more - 3 : 0)) {
             char text[160];
-            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want 2 or 3%s", what,
+            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want 2 to 4%s", what,
                      i, more, reached ? "" : " (timed out)");
             fail(soak, text);
         }
@@ -398,9 +411,9 @@ void cmd_soak(const std::vector<std::string> &words) {
     char text[300];
     snprintf(text, sizeof text,
              "changes=%ld repaired=%ld untouched=%ld kept=%ld while_off=%ld switches=%ld "
-             "second_starts=%ld chain_moves=%ld failures=%ld seconds=%llu",
+             "second_starts=%ld chain_moves=%ld late_notices=%ld failures=%ld seconds=%llu",
              soak.changes, soak.repaired, soak.untouched, soak.kept, soak.while_off, soak.switches,
-             soak.second_starts, soak.chain_moves, soak.failures,
+             soak.second_starts, soak.chain_moves, soak.late_notices, soak.failures,
              (GetTickCount64() - started) / 1000);
     reply(soak.failures == 0, text);
 }
