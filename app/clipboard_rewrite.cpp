@@ -75,12 +75,19 @@ static struct {
     // for the other checks of that same change.
     unsigned long long kept;
     // Changes of other programs heard of, counted by their notices (one
-    // change may be announced twice, under the same number); the count at
-    // the replacement and at the keeping.
+    // change may be announced twice, under the same number), and the count
+    // at the keeping.
     unsigned changes;
     DWORD last_notice_sequence;
-    unsigned changes_at_repair;
     unsigned changes_at_keep;
+    // Of those, the changes made by another owner than the change before,
+    // and their count at the replacement. One copy may reach us as two
+    // changes of one owner (Wine importing an X copy, a clipboard history
+    // setting the copy again); a program that rewrites another's copy
+    // inside its notice makes a change of another owner.
+    unsigned owner_changes;
+    HWND last_owner;
+    unsigned owner_changes_at_repair;
 } memory;
 
 void forget_repair(void) {
@@ -93,10 +100,14 @@ void forget_repair(void) {
 // inside its notice of the first), and the text found is not the next change.
 LRESULT hear_draw_clipboard(HWND window, WPARAM wparam, LPARAM lparam) {
     DWORD sequence = GetClipboardSequenceNumber();
-    if (GetClipboardOwner() != window && sequence != memory.last_notice_sequence) {
+    HWND owner = GetClipboardOwner();
+    if (owner != window && sequence != memory.last_notice_sequence) {
         ++memory.changes;
         memory.last_notice_sequence = sequence;
+        if (owner != memory.last_owner)
+            ++memory.owner_changes;
     }
+    memory.last_owner = owner;
     return on_draw_clipboard(window, wparam, lparam);
 }
 
@@ -129,11 +140,11 @@ static int keep_as_it_came(unsigned long long print, DWORD now) {
     if (memory.original == 0)
         return 0;
     if (print == memory.repaired) {
-        memory.changes_at_repair = memory.changes;
+        memory.owner_changes_at_repair = memory.owner_changes;
         return 1;
     }
     int back = print == memory.original && now - memory.repaired_at <= kept_within_ms &&
-               memory.changes - memory.changes_at_repair <= 1;
+               memory.owner_changes - memory.owner_changes_at_repair <= 1;
     memory.original = 0;
     if (back) {
         memory.kept = print;
@@ -190,7 +201,7 @@ static void rewrite_text(void) {
         memory.repaired = repaired_print;
         memory.repaired_at = now;
         memory.kept = 0;
-        memory.changes_at_repair = memory.changes;
+        memory.owner_changes_at_repair = memory.owner_changes;
     }
 }
 
