@@ -66,10 +66,10 @@ def test_bad_content(t):
             t.equal(placed.get("held_owner"), "driver", what + ": not repaired while held")
         # Placed again when a check got the clipboard before the driver could
         # hold it: each lost placement was a change, and some a repair too,
-        # followed by a change of the driver's that tells the placement again
-        # from the replaced text coming back.
+        # followed by another broken URL and its repair, which tell the
+        # placement again from the replaced text coming back.
         lost = int(placed.get("tries", "1")) - 1
-        count += lost + 2 * int(placed.get("lost_repaired", "0"))
+        count += lost + 3 * int(placed.get("lost_repaired", "0"))
         big = expected == "big"
         driver("wait-draws", 0, count + 1, 5000)
         if expected is not None:

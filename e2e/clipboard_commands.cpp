@@ -107,8 +107,9 @@ static std::string owner_name(HWND owner) {
 // anew, up to 20 times: tries says how often it was placed, lost_repaired
 // after how many of the lost tries vorlent owned the clipboard. vorlent
 // leaves the text it replaced as it is when that text comes straight back,
-// so after such a loss a text of no URL is placed first, a change of its
-// own: each lost repair costs two notices more than the placements.
+// so after such a loss another broken URL is placed first, and its repair
+// awaited: that shows vorlent has seen a change between. Each lost repair
+// costs three notices more than the placements.
 void cmd_put(const std::vector<std::string> &words) {
     size_t first = 1;
     HWND opener = owner_window;
@@ -133,8 +134,10 @@ void cmd_put(const std::vector<std::string> &words) {
         if (tries++ > 0 && GetClipboardOwner() == find_vorlent()) {
             ++lost_repaired;
             EmptyClipboard();
-            set_one("u:placed\\sagain");
+            set_one("u:ttp://placed/again");
             CloseClipboard();
+            HWND vorlent = find_vorlent();
+            pump_until(5000, [vorlent] { return GetClipboardOwner() == vorlent; });
             if (!open_clipboard(opener, 2000)) {
                 reply(false, "cannot-open-again");
                 return;

@@ -40,7 +40,8 @@ static std::vector<SoakCase> read_cases(const std::string &path) {
 struct Soak {
     long changes = 0, repaired = 0, untouched = 0, while_off = 0, kept = 0;
     long switches = 0, second_starts = 0, chain_moves = 0, failures = 0;
-    long late_notices = 0; // one notice more than the changes, at one viewer
+    long late_notices = 0;   // one notice more than the changes, at one viewer
+    long merged_notices = 0; // two changes heard as one notice, at one viewer
     bool connected = true;
     long expected[max_viewers] = {};
     // vorlent's last replacement, until the change after it decides: the
@@ -131,17 +132,19 @@ static void expect_draws(Soak &soak, long more, const char *what) {
     }
 }
 
-// Two changes made one right after the other, then vorlent's repair: the
-// two may reach the viewers as one notice, when vorlent reads the
-// clipboard's number for the first only once the second is on it; the
-// second's notice, coming while it passes that on, goes no further. Once
-// every viewer has heard of the repair, each must have seen 2 or 3 more.
-static void expect_draws_of_two_at_once(Soak &soak, const char *what) {
+// Changes that end in vorlent's repair, now on the clipboard: `changes` of
+// them, the repair included. Two of them may reach the viewers as one
+// notice, when vorlent reads the clipboard's number for the first only once
+// the second is on it (the second's notice, coming while it passes that on,
+// goes no further); on a busy machine one may also come late, once more.
+// Once every viewer has heard of the repair, each must have seen from
+// `least` notices to one more than the changes.
+static void expect_draws_to_now(Soak &soak, long changes, long least, const char *what) {
     DWORD now = GetClipboardSequenceNumber();
     bool reached = pump_until(5000, [&] {
         for (int i = 0; i < max_viewers; ++i) {
             if (viewers[i].joined &&
-                (viewers[i].heard_sequence != now || viewers[i].draws < soak.expected[i] + 2))
+                (viewers[i].heard_sequence != now || viewers[i].draws < soak.expected[i] + least))
                 return false;
         }
         return true;
@@ -150,12 +153,14 @@ static void expect_draws_of_two_at_once(Soak &soak, const char *what) {
         if (!viewers[i].joined)
             continue;
         long more = viewers[i].draws - soak.expected[i];
-        if (more < 2 || !within_one_more(soak, more > 3 ? more - 3 : 0)) {
+        if (more < least || !within_one_more(soak, more > changes ? more - changes : 0)) {
             char text[160];
-            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want 2 to 4%s", what,
-                     i, more, reached ? "" : " (timed out)");
+            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want %ld to %ld%s",
+                     what, i, more, least, changes + 1, reached ? "" : " (timed out)");
             fail(soak, text);
         }
+        if (more < changes)
+            ++soak.merged_notices;
         soak.expected[i] = viewers[i].draws;
     }
 }
@@ -213,8 +218,8 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase sentinel
         examined(soak, item.given);
     if (item.repairs && !back) {
         ++soak.repaired;
-        expect_draws(soak, 2, "repair");
         expect_repair(soak, item.repaired, "repair");
+        expect_draws_to_now(soak, 2, 1, "repair");
         remember(soak, item);
         return;
     }
@@ -229,7 +234,7 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase sentinel
     place(sentinel.given);
     ++soak.changes;
     expect_repair(soak, sentinel.repaired, "repair after untouched text");
-    expect_draws_of_two_at_once(soak, "untouched text and the repair after it");
+    expect_draws_to_now(soak, 3, 2, "untouched text and the repair after it");
     remember(soak, sentinel);
 }
 
@@ -411,9 +416,10 @@ void cmd_soak(const std::vector<std::string> &words) {
     char text[300];
     snprintf(text, sizeof text,
              "changes=%ld repaired=%ld untouched=%ld kept=%ld while_off=%ld switches=%ld "
-             "second_starts=%ld chain_moves=%ld late_notices=%ld failures=%ld seconds=%llu",
+             "second_starts=%ld chain_moves=%ld late_notices=%ld merged_notices=%ld failures=%ld "
+             "seconds=%llu",
              soak.changes, soak.repaired, soak.untouched, soak.kept, soak.while_off, soak.switches,
-             soak.second_starts, soak.chain_moves, soak.late_notices, soak.failures,
-             (GetTickCount64() - started) / 1000);
+             soak.second_starts, soak.chain_moves, soak.late_notices, soak.merged_notices,
+             soak.failures, (GetTickCount64() - started) / 1000);
     reply(soak.failures == 0, text);
 }
