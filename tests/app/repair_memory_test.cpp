@@ -136,6 +136,46 @@ const BetweenCase between_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Changes, Between, ::testing::ValuesIn(between_cases), ByLabel());
 
+// Two changes before vorlent's check, the second holding the replaced text
+// again. Of one owner, they are one copy set twice (Wine importing an X
+// copy, a history setting the copy again): kept. Of another owner after
+// the copier's, the second rewrote the copy: not the copy after the repair.
+struct TwiceCase {
+    const char *label;
+    bool first_is_the_copy; // else another text comes first
+    bool second_by_another_owner;
+    bool kept;
+};
+
+class SetTwice : public RepairMemory, public ::testing::WithParamInterface<TwiceCase> {};
+
+TEST_P(SetTwice, AtOnceBeforeTheCheck) {
+    std::vector<std::string> seen;
+    copy_and_look(seen, broken);
+    support::ChainMember other;
+    join_member(other, u"other program");
+    auto sequence = std::make_shared<DWORD>(0);
+    step("two changes at once", [&other, sequence] {
+        const TwiceCase &c = GetParam();
+        ASSERT_TRUE(hosted::foreign_copy_text(copier(), c.first_is_the_copy ? broken : u"words"));
+        ASSERT_TRUE(
+            hosted::foreign_copy_text(c.second_by_another_owner ? other.window : copier(), broken));
+        *sequence = hosted::clipboard_sequence();
+    });
+    step("look", [&seen, sequence] { seen.push_back(outcome(*sequence, 1)); });
+    finish();
+    EXPECT_EQ(seen, (std::vector<std::string>{repaired_to(repaired), GetParam().kept
+                                                                         ? as_copied(broken)
+                                                                         : repaired_to(repaired)}));
+}
+
+const TwiceCase twice_cases[] = {
+    {"the copy set twice by its owner", true, false, true},
+    {"another text, then the copy by another owner", false, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Owners, SetTwice, ::testing::ValuesIn(twice_cases), ByLabel());
+
 struct LaterCase {
     const char *label;
     DWORD after_ms;
