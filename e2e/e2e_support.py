@@ -4,7 +4,7 @@ import subprocess
 import time
 
 import tray_pictures
-from wine_client import Driver, Screen, Vorlent, wait_for, escape
+from wine_client import DriverEnded, Driver, Screen, Vorlent, wait_for, escape
 
 
 class Failed(Exception):
@@ -42,14 +42,27 @@ class Test:
         return self.check(seen == wanted, "%s: saw %r, want %r" % (what, seen, wanted))
 
     # Processes; every one is ended by finish().
+    def _new_driver(self, log):
+        """A driver process. On a busy machine Wine now and then ends a
+        process it is starting before the program's first line (seen once
+        in some hundred starts, with two suites at once); such a start,
+        which ran nothing, is tried again."""
+        for attempt in range(1, 4):
+            try:
+                return Driver(self.desktop, self.driver_exe, log)
+            except DriverEnded:
+                if attempt == 3:
+                    raise
+                self.log("  note: a driver ended before it was ready; started again")
+
     def start_driver(self):
-        self.driver = Driver(self.desktop, self.driver_exe, self.log)
+        self.driver = self._new_driver(self.log)
         return self.driver
 
     def start_helper(self, name):
         """One more driver process, for a program beside vorlent; its lines
         are logged under its name."""
-        helper = Driver(self.desktop, self.driver_exe, lambda line: self.log(name + line))
+        helper = self._new_driver(lambda line: self.log(name + line))
         self.helpers.append(helper)
         return helper
 

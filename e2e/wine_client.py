@@ -80,6 +80,10 @@ class Reply:
         return self.line
 
 
+class DriverEnded(RuntimeError):
+    """The driver process ended before it said it was ready."""
+
+
 class Driver:
     """The cross-compiled driver running under Wine, one command at a time."""
 
@@ -90,7 +94,14 @@ class Driver:
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
-        ready = self._answer(60)
+        try:
+            ready = self._answer(60)
+        except RuntimeError as error:
+            if str(error) != "driver ended":
+                raise
+            self.process.wait(timeout=10)
+            raise DriverEnded("driver ended before it was ready (exit %s)"
+                              % self.process.returncode) from error
         if not ready.ok:
             raise RuntimeError("driver did not start: %r" % ready)
 
