@@ -104,12 +104,13 @@ static std::string owner_name(HWND owner) {
 // and says who owned the content when it let go (held_owner). Opening it
 // again races the checks of the programs told of the change; on a busy
 // machine one of them may get there first, and then the content is placed
-// anew, up to 20 times: tries says how often it was placed, lost_repaired
-// after how many of the lost tries vorlent owned the clipboard. vorlent
-// leaves the text it replaced as it is when that text comes straight back,
-// so after such a loss another broken URL is placed first, and its repair
-// awaited: that shows vorlent has seen a change between. Each lost repair
-// costs three notices more than the placements.
+// anew, up to 100 times (the checks may win a run of tries: 19 seen with two
+// suites at once): tries says how often it was placed, lost_repaired after
+// how many of the lost tries vorlent owned the clipboard. vorlent leaves the
+// text it replaced as it is when that text comes straight back, so after
+// such a loss another broken URL is placed first, and its repair awaited:
+// that shows vorlent has seen a change between. Each lost repair costs
+// three notices more than the placements.
 void cmd_put(const std::vector<std::string> &words) {
     size_t first = 1;
     HWND opener = owner_window;
@@ -124,7 +125,7 @@ void cmd_put(const std::vector<std::string> &words) {
     }
     bool ok = true, held = false;
     int tries = 0, lost_repaired = 0;
-    while (!held && tries < (hold_ms > 0 ? 20 : 1)) {
+    while (!held && tries < (hold_ms > 0 ? 100 : 1)) {
         if (!open_clipboard(opener, 2000)) {
             if (tries > 0)
                 break; // placed once; the reply tells it was not held
