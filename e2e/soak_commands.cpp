@@ -133,18 +133,19 @@ static void expect_draws(Soak &soak, long more, const char *what) {
 }
 
 // Changes that end in vorlent's repair, now on the clipboard: `changes` of
-// them, the repair included. Two of them may reach the viewers as one
-// notice, when vorlent reads the clipboard's number for the first only once
-// the second is on it (the second's notice, coming while it passes that on,
-// goes no further); on a busy machine one may also come late, once more.
-// Once every viewer has heard of the repair, each must have seen from
-// `least` notices to one more than the changes.
-static void expect_draws_to_now(Soak &soak, long changes, long least, const char *what) {
+// them, the repair included. They may reach the viewers as fewer notices,
+// when vorlent reads the clipboard's number for one only once the next is
+// on it (the next one's notice, coming while it passes that on, goes no
+// further; on a busy machine its watchdog may pass a change before the
+// chain's late notice brings it); and one may come late, once more. Once
+// every viewer has heard of the repair, each must have seen from one
+// notice to one more than the changes.
+static void expect_draws_to_now(Soak &soak, long changes, const char *what) {
     DWORD now = GetClipboardSequenceNumber();
     bool reached = pump_until(5000, [&] {
         for (int i = 0; i < max_viewers; ++i) {
             if (viewers[i].joined &&
-                (viewers[i].heard_sequence != now || viewers[i].draws < soak.expected[i] + least))
+                (viewers[i].heard_sequence != now || viewers[i].draws < soak.expected[i] + 1))
                 return false;
         }
         return true;
@@ -153,10 +154,13 @@ static void expect_draws_to_now(Soak &soak, long changes, long least, const char
         if (!viewers[i].joined)
             continue;
         long more = viewers[i].draws - soak.expected[i];
-        if (more < least || !within_one_more(soak, more > changes ? more - changes : 0)) {
-            char text[160];
-            snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want %ld to %ld%s",
-                     what, i, more, least, changes + 1, reached ? "" : " (timed out)");
+        if (more < 1 || !within_one_more(soak, more > changes ? more - changes : 0)) {
+            char text[220];
+            snprintf(text, sizeof text,
+                     "%s: viewer %d saw %ld notifications, want 1 to %ld%s; it heard %lu last, "
+                     "the clipboard is at %lu",
+                     what, i, more, changes + 1, reached ? "" : " (timed out)",
+                     (unsigned long)viewers[i].heard_sequence, (unsigned long)now);
             fail(soak, text);
         }
         if (more < changes)
@@ -219,7 +223,7 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase sentinel
     if (item.repairs && !back) {
         ++soak.repaired;
         expect_repair(soak, item.repaired, "repair");
-        expect_draws_to_now(soak, 2, 1, "repair");
+        expect_draws_to_now(soak, 2, "repair");
         remember(soak, item);
         return;
     }
@@ -234,7 +238,7 @@ static void one_change(Soak &soak, const SoakCase &item, const SoakCase sentinel
     place(sentinel.given);
     ++soak.changes;
     expect_repair(soak, sentinel.repaired, "repair after untouched text");
-    expect_draws_to_now(soak, 3, 2, "untouched text and the repair after it");
+    expect_draws_to_now(soak, 3, "untouched text and the repair after it");
     remember(soak, sentinel);
 }
 
