@@ -98,12 +98,14 @@ static bool read_text(std::wstring &text, HWND &owner) {
 // A viewer may hear one notice more than there were changes: when the
 // chain brings a change late, on a busy machine, vorlent's watchdog passes
 // it on first, and the late notice too, for vorlent cannot tell it from a
-// new one. That costs a member at most one extra notice; more is a fault,
-// and so is any notice fewer. Each extra one is counted.
-static bool within_one_more(Soak &soak, long extra) {
-    if (extra == 1)
-        ++soak.late_notices;
-    return extra == 0 || extra == 1;
+// new one. That costs a member at most one extra notice per change, and
+// the late one of a step may come only in the next: a step sees at most
+// `most` extra notices. More is a fault, and so is any notice fewer. Each
+// extra one is counted.
+static bool within_late(Soak &soak, long extra, long most) {
+    if (extra > 0)
+        soak.late_notices += extra;
+    return extra >= 0 && extra <= most;
 }
 
 // Every joined viewer of ours must see `more` further notifications, no fewer
@@ -121,7 +123,7 @@ static void expect_draws(Soak &soak, long more, const char *what) {
         return true;
     });
     for (int i = 0; i < max_viewers; ++i) {
-        if (viewers[i].joined && !within_one_more(soak, viewers[i].draws - soak.expected[i])) {
+        if (viewers[i].joined && !within_late(soak, viewers[i].draws - soak.expected[i], 1)) {
             char text[160];
             snprintf(text, sizeof text, "%s: viewer %d saw %ld notifications, want %ld%s", what, i,
                      viewers[i].draws, soak.expected[i], reached ? "" : " (timed out)");
@@ -139,7 +141,7 @@ static void expect_draws(Soak &soak, long more, const char *what) {
 // further; on a busy machine its watchdog may pass a change before the
 // chain's late notice brings it); and one may come late, once more. Once
 // every viewer has heard of the repair, each must have seen from one
-// notice to one more than the changes.
+// notice to two more than the changes (a late one of the step before).
 static void expect_draws_to_now(Soak &soak, long changes, const char *what) {
     DWORD now = GetClipboardSequenceNumber();
     bool reached = pump_until(5000, [&] {
@@ -154,12 +156,12 @@ static void expect_draws_to_now(Soak &soak, long changes, const char *what) {
         if (!viewers[i].joined)
             continue;
         long more = viewers[i].draws - soak.expected[i];
-        if (more < 1 || !within_one_more(soak, more > changes ? more - changes : 0)) {
+        if (more < 1 || !within_late(soak, more > changes ? more - changes : 0, 2)) {
             char text[220];
             snprintf(text, sizeof text,
                      "%s: viewer %d saw %ld notifications, want 1 to %ld%s; it heard %lu last, "
                      "the clipboard is at %lu",
-                     what, i, more, changes + 1, reached ? "" : " (timed out)",
+                     what, i, more, changes + 2, reached ? "" : " (timed out)",
                      (unsigned long)viewers[i].heard_sequence, (unsigned long)now);
             fail(soak, text);
         }
@@ -417,6 +419,14 @@ void cmd_soak(const std::vector<std::string> &words) {
     }
     if (!soak.connected)
         switch_connect(soak);
+    // Late notices are a busy machine's few; a notice passed twice as a rule
+    // would show as one in every change or two.
+    if (soak.late_notices * 100 > soak.changes) {
+        char text[120];
+        snprintf(text, sizeof text, "%ld extra notices in %ld changes, more than one in 100",
+                 soak.late_notices, soak.changes);
+        fail(soak, text);
+    }
     char text[300];
     snprintf(text, sizeof text,
              "changes=%ld repaired=%ld untouched=%ld kept=%ld while_off=%ld switches=%ld "
