@@ -252,11 +252,15 @@ def what_the_copy_gave(t, given, repaired, wait):
     """After an X copy of `given`: "repaired" when vorlent's repair is on both
     clipboards, "as copied" when the X clipboard still serves the copy and
     Win32 programs see it as Wine imports it (LF made CRLF), otherwise what
-    was seen; None when Wine's X import stalled. A repair is waited for
+    was seen; None when Wine's X import stalled or never came. A repair is waited for
     `wait` seconds after the import reached the chain."""
     before = t.draws()
     xclip_in(t, given)
-    t.driver("wait-draws", 0, before + 1, 5000)
+    if not t.driver("wait-draws", 0, before + 1, 5000).ok:
+        # No notice at all: Wine did not import the X copy (seen beside
+        # CopyQ with two suites at once), and the clipboard is unchanged.
+        t.log("  note: no notice of the X copy within 5 s: Wine did not import it")
+        return None
     deadline = time.time() + wait
     while True:
         read = t.driver("read")
