@@ -124,7 +124,9 @@ static void step_over_delimited_space(UrlReading *r, const WCHAR *at, Step *s) {
     const WCHAR *unit = after;
     if (is_formatters_hyphen(*unit)) {
         ++unit;
-    } else {
+    } else if (r->written != WRITTEN_JSON) {
+        // In a JSON string a backslash escapes what follows: the space is
+        // inside the URL, not at the end of a continued line.
         while (*unit == 0x005C)
             ++unit;
     }
